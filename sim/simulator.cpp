@@ -1,0 +1,607 @@
+#include "simulator.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace optics_sim {
+
+namespace {
+
+constexpr char kOpticsd[] = "com.vorn.Optics2";
+constexpr char kPixdPrefix[] = "com.vorn.Pixd1.ch";
+constexpr char kProperties[] = "org.freedesktop.DBus.Properties";
+constexpr char kIntrospectable[] = "org.freedesktop.DBus.Introspectable";
+constexpr char kUnknownMethod[] = "org.freedesktop.DBus.Error.UnknownMethod";
+constexpr char kUnknownObject[] = "org.freedesktop.DBus.Error.UnknownObject";
+constexpr char kInvalidArgs[] = "org.freedesktop.DBus.Error.InvalidArgs";
+constexpr double kTickSeconds = 0.05;
+
+std::string str(const char *s) { return s ? s : ""; }
+
+// A decimal index without sign or leading zeros; false for anything else.
+bool parse_index(const std::string &text, guint32 *out) {
+  if (text.empty() || text.size() > 9) return false;
+  if (text.size() > 1 && text[0] == '0') return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  *out = static_cast<guint32>(std::strtoul(text.c_str(), nullptr, 10));
+  return true;
+}
+
+bool starts_with(const std::string &s, const std::string &prefix) {
+  return s.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool field_matches(const std::string &want, const std::string &have) {
+  return want.empty() || want == have;
+}
+
+// Whether a unit's focus object offers a focus interface.
+bool focus_interface_offered(const Unit &unit, const std::string &interface) {
+  if (interface == "com.vorn.ContinuousFocus")
+    return unit.focus == FocusKind::Continuous || unit.focus == FocusKind::Both;
+  if (interface == "com.vorn.InstallationFocus")
+    return unit.focus == FocusKind::Installation || unit.focus == FocusKind::Both;
+  return true;
+}
+
+}  // namespace
+
+Value hold(GVariant *v) {
+  if (v == nullptr) return nullptr;
+  return Value(g_variant_ref_sink(v), g_variant_unref);
+}
+
+GVariant *tuple1(GVariant *child) { return g_variant_new_tuple(&child, 1); }
+
+Device Device::with_units(size_t n) {
+  Device d;
+  d.units.resize(n);
+  return d;
+}
+
+Device Device::standard(size_t n) {
+  Device d = with_units(n);
+  for (size_t i = 1; i < n; i++) {
+    d.units[i].zoom_controllable = false;
+    d.units[i].focus = FocusKind::Installation;
+    d.units[i].max_magnification = 1.0;
+    d.units[i].fbc_supported = false;
+  }
+  return d;
+}
+
+Match Match::method(std::string interface, std::string member) {
+  Match m;
+  m.interface = std::move(interface);
+  m.member = std::move(member);
+  return m;
+}
+
+Match Match::get(std::string interface, std::string property) {
+  Match m;
+  m.interface = kProperties;
+  m.member = "Get";
+  m.prop_interface = std::move(interface);
+  m.prop_name = std::move(property);
+  return m;
+}
+
+bool Match::matches(const Call &c) const {
+  return field_matches(destination, c.destination) && field_matches(path, c.path) &&
+         field_matches(interface, c.interface) && field_matches(member, c.member) &&
+         field_matches(prop_interface, c.prop_interface) &&
+         field_matches(prop_name, c.prop_name);
+}
+
+Answer Answer::reply(GVariant *body) {
+  Answer a;
+  a.kind = Kind::Reply;
+  a.body = hold(body);
+  return a;
+}
+
+Answer Answer::value(GVariant *v) { return reply(tuple1(g_variant_new_variant(v))); }
+
+Answer Answer::error(std::string name, std::string message) {
+  Answer a;
+  a.kind = Kind::Error;
+  a.error_name = std::move(name);
+  a.error_message = std::move(message);
+  return a;
+}
+
+Answer Answer::silence() {
+  Answer a;
+  a.kind = Kind::Silence;
+  return a;
+}
+
+Result Result::ok(GVariant *body) {
+  Result r;
+  r.body = hold(body);
+  return r;
+}
+
+Result Result::fail(std::string name, std::string message) {
+  Result r;
+  r.error_name = std::move(name);
+  r.error_message = std::move(message);
+  return r;
+}
+
+Result Result::invalid_args(std::string message) {
+  return fail(kInvalidArgs, std::move(message));
+}
+
+void Members::method(ObjectKind kind, const std::string &interface,
+                     const std::string &member, MethodHandler handler) {
+  methods_[Key(kind, interface, member)] = std::move(handler);
+}
+
+void Members::property(ObjectKind kind, const std::string &interface,
+                       const std::string &name, PropertyGetter getter,
+                       PropertySetter setter) {
+  getters_[Key(kind, interface, name)] = std::move(getter);
+  if (setter) setters_[Key(kind, interface, name)] = std::move(setter);
+}
+
+template <typename M>
+static const typename M::mapped_type *lookup(const M &map, ObjectKind kind,
+                                             const std::string &i, const std::string &n) {
+  auto it = map.find(std::make_tuple(kind, i, n));
+  return it == map.end() ? nullptr : &it->second;
+}
+
+const MethodHandler *Members::find_method(ObjectKind k, const std::string &i,
+                                          const std::string &n) const {
+  return lookup(methods_, k, i, n);
+}
+const PropertyGetter *Members::find_getter(ObjectKind k, const std::string &i,
+                                           const std::string &n) const {
+  return lookup(getters_, k, i, n);
+}
+const PropertySetter *Members::find_setter(ObjectKind k, const std::string &i,
+                                           const std::string &n) const {
+  return lookup(setters_, k, i, n);
+}
+
+std::vector<std::string> Members::interfaces(ObjectKind kind) const {
+  std::vector<std::string> out;
+  auto add = [&](const auto &map) {
+    for (const auto &entry : map)
+      if (std::get<0>(entry.first) == kind &&
+          std::find(out.begin(), out.end(), std::get<1>(entry.first)) == out.end())
+        out.push_back(std::get<1>(entry.first));
+  };
+  add(methods_);
+  add(getters_);
+  return out;
+}
+
+std::vector<std::string> Members::property_names(ObjectKind kind,
+                                                 const std::string &interface) const {
+  std::vector<std::string> out;
+  for (const auto &entry : getters_)
+    if (std::get<0>(entry.first) == kind && std::get<1>(entry.first) == interface)
+      out.push_back(std::get<2>(entry.first));
+  return out;
+}
+
+void Members::ticker(std::function<void(Device &, double)> tick) {
+  tickers_.push_back(std::move(tick));
+}
+
+void Members::tick(Device &device, double seconds) const {
+  for (const auto &t : tickers_) t(device, seconds);
+}
+
+struct Simulator::Incoming {
+  Simulator *sim;
+  GDBusMessage *message;
+};
+
+Simulator::Simulator(Device device) : device_(std::move(device)) {
+  register_discovery_members(members_);
+}
+
+Simulator::~Simulator() { stop(); }
+
+bool Simulator::start(const std::string &address, GError **error) {
+  context_ = g_main_context_new();
+  loop_ = g_main_loop_new(context_, FALSE);
+  connection_ = g_dbus_connection_new_for_address_sync(
+      address.c_str(),
+      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+      nullptr, nullptr, error);
+  if (connection_ == nullptr) return false;
+  filter_id_ = g_dbus_connection_add_filter(connection_, filter, this, nullptr);
+  thread_ = std::thread([this] { run(); });
+  if (!set_opticsd_present(true, error)) return false;
+  size_t n = with_device([](Device &d) { return d.units.size(); });
+  for (guint32 i = 0; i < n; i++) {
+    bool pixd = with_device([i](Device &d) { return d.units[i].has_pixd; });
+    if (pixd && !set_pixd_present(i, true, error)) return false;
+  }
+  return true;
+}
+
+void Simulator::run() {
+  g_main_context_push_thread_default(context_);
+  GSource *timer = nullptr;
+  if (!with_device([](Device &d) { return d.instant; })) {
+    timer = g_timeout_source_new(static_cast<guint>(kTickSeconds * 1000));
+    g_source_set_callback(
+        timer,
+        [](gpointer self) -> gboolean {
+          auto *sim = static_cast<Simulator *>(self);
+          std::lock_guard<std::mutex> lock(sim->mu_);
+          sim->members_.tick(sim->device_, kTickSeconds);
+          return G_SOURCE_CONTINUE;
+        },
+        this, nullptr);
+    g_source_attach(timer, context_);
+  }
+  g_main_loop_run(loop_);
+  if (timer != nullptr) {
+    g_source_destroy(timer);
+    g_source_unref(timer);
+  }
+  // Calls queued before the filter went away are still answered.
+  while (g_main_context_iteration(context_, FALSE)) {
+  }
+  g_main_context_pop_thread_default(context_);
+}
+
+void Simulator::stop() {
+  if (connection_ != nullptr && filter_id_ != 0) {
+    g_dbus_connection_remove_filter(connection_, filter_id_);
+    filter_id_ = 0;
+  }
+  if (thread_.joinable()) {
+    g_main_context_invoke(
+        context_,
+        [](gpointer loop) -> gboolean {
+          g_main_loop_quit(static_cast<GMainLoop *>(loop));
+          return G_SOURCE_REMOVE;
+        },
+        loop_);
+    thread_.join();
+  }
+  std::vector<GDBusMessage *> held;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    held.swap(held_);
+  }
+  for (GDBusMessage *m : held) {
+    if (connection_ != nullptr)
+      send(m, Answer::error("org.freedesktop.DBus.Error.NoReply", "simulator stopped"));
+    g_object_unref(m);
+  }
+  if (connection_ != nullptr) {
+    g_dbus_connection_flush_sync(connection_, nullptr, nullptr);
+    g_dbus_connection_close_sync(connection_, nullptr, nullptr);
+    g_object_unref(connection_);
+    connection_ = nullptr;
+  }
+  if (loop_ != nullptr) {
+    g_main_loop_unref(loop_);
+    loop_ = nullptr;
+  }
+  if (context_ != nullptr) {
+    g_main_context_unref(context_);
+    context_ = nullptr;
+  }
+}
+
+bool Simulator::own_name(const std::string &name, bool own, GError **error) {
+  GVariant *reply = g_dbus_connection_call_sync(
+      connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+      own ? "RequestName" : "ReleaseName",
+      own ? g_variant_new("(su)", name.c_str(), 4u /* do not queue */)
+          : g_variant_new("(s)", name.c_str()),
+      G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, error);
+  if (reply == nullptr) return false;
+  guint32 code = 0;
+  g_variant_get(reply, "(u)", &code);
+  g_variant_unref(reply);
+  // RequestName: 1 primary owner, 4 already owner. ReleaseName: 1 released, 2 not owned.
+  if (own && code != 1 && code != 4) {
+    g_set_error(error, G_IO_ERROR, G_IO_ERROR_EXISTS, "name %s is taken", name.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool Simulator::set_opticsd_present(bool present, GError **error) {
+  return own_name(kOpticsd, present, error);
+}
+
+bool Simulator::set_pixd_present(guint32 channel, bool present, GError **error) {
+  return own_name(kPixdPrefix + std::to_string(channel), present, error);
+}
+
+void Simulator::script(const Match &match, std::vector<Answer> answers) {
+  std::lock_guard<std::mutex> lock(mu_);
+  scripts_.push_back(Script{match, std::move(answers), 0, false});
+}
+
+void Simulator::script_always(const Match &match, Answer answer) {
+  std::lock_guard<std::mutex> lock(mu_);
+  scripts_.push_back(Script{match, {std::move(answer)}, 0, true});
+}
+
+void Simulator::clear_scripts() {
+  std::lock_guard<std::mutex> lock(mu_);
+  scripts_.clear();
+}
+
+std::vector<Call> Simulator::calls() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return log_;
+}
+
+std::vector<Call> Simulator::calls(const Match &match) const {
+  std::lock_guard<std::mutex> lock(mu_);
+  std::vector<Call> out;
+  for (const Call &c : log_)
+    if (match.matches(c)) out.push_back(c);
+  return out;
+}
+
+size_t Simulator::count(const Match &match) const { return calls(match).size(); }
+
+void Simulator::clear_log() {
+  std::lock_guard<std::mutex> lock(mu_);
+  log_.clear();
+}
+
+void Simulator::set_call_observer(std::function<void(const Call &)> observer) {
+  std::lock_guard<std::mutex> lock(mu_);
+  observer_ = std::move(observer);
+}
+
+// Runs in GDBus's worker thread: hands method calls to the simulator's
+// thread and keeps everything else flowing.
+GDBusMessage *Simulator::filter(GDBusConnection *, GDBusMessage *message, gboolean incoming,
+                                gpointer self) {
+  if (!incoming || g_dbus_message_get_message_type(message) != G_DBUS_MESSAGE_TYPE_METHOD_CALL)
+    return message;
+  auto *sim = static_cast<Simulator *>(self);
+  g_main_context_invoke_full(sim->context_, G_PRIORITY_DEFAULT, dispatch,
+                             new Incoming{sim, message}, [](gpointer data) {
+                               auto *in = static_cast<Incoming *>(data);
+                               g_object_unref(in->message);
+                               delete in;
+                             });
+  return nullptr;
+}
+
+gboolean Simulator::dispatch(gpointer data) {
+  auto *in = static_cast<Incoming *>(data);
+  in->sim->handle(in->message);
+  return G_SOURCE_REMOVE;
+}
+
+static Call describe(GDBusMessage *message) {
+  Call c;
+  c.sender = str(g_dbus_message_get_sender(message));
+  c.destination = str(g_dbus_message_get_destination(message));
+  c.path = str(g_dbus_message_get_path(message));
+  c.interface = str(g_dbus_message_get_interface(message));
+  c.member = str(g_dbus_message_get_member(message));
+  GVariant *body = g_dbus_message_get_body(message);
+  c.params_text = "()";  // an empty tuple travels as no body at all
+  if (body != nullptr) {
+    c.params = Value(g_variant_ref(body), g_variant_unref);
+    gchar *text = g_variant_print(body, TRUE);
+    c.params_text = text;
+    g_free(text);
+    if (c.interface == kProperties && g_variant_n_children(body) >= 2) {
+      GVariant *i = g_variant_get_child_value(body, 0);
+      GVariant *n = g_variant_get_child_value(body, 1);
+      if (g_variant_is_of_type(i, G_VARIANT_TYPE_STRING)) c.prop_interface = g_variant_get_string(i, nullptr);
+      if (g_variant_is_of_type(n, G_VARIANT_TYPE_STRING)) c.prop_name = g_variant_get_string(n, nullptr);
+      g_variant_unref(i);
+      g_variant_unref(n);
+    } else if (c.interface == kProperties && g_variant_n_children(body) == 1) {
+      GVariant *i = g_variant_get_child_value(body, 0);
+      if (g_variant_is_of_type(i, G_VARIANT_TYPE_STRING)) c.prop_interface = g_variant_get_string(i, nullptr);
+      g_variant_unref(i);
+    }
+  }
+  return c;
+}
+
+void Simulator::handle(GDBusMessage *message) {
+  Call call = describe(message);
+  std::function<void(const Call &)> observer;
+  Answer answer;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    log_.push_back(call);
+    observer = observer_;
+    answer = scripted_answer(call);
+  }
+  if (observer) observer(call);
+  if (answer.kind != Answer::Kind::Model) {
+    send(message, answer);
+    return;
+  }
+  Result result;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    result = model_answer(call, message);
+  }
+  send_result(message, result);
+}
+
+Answer Simulator::scripted_answer(const Call &call) {
+  for (auto it = scripts_.rbegin(); it != scripts_.rend(); ++it) {
+    if (!it->match.matches(call)) continue;
+    if (it->always) return it->answers.front();
+    if (it->next < it->answers.size()) return it->answers[it->next++];
+  }
+  return Answer::model();
+}
+
+Result Simulator::model_answer(const Call &call, GDBusMessage *message) {
+  GVariant *body = g_dbus_message_get_body(message);
+  if (call.destination == kOpticsd) {
+    if (call.path == "/com/vorn") {
+      if (call.interface == "org.freedesktop.DBus.ObjectManager" &&
+          call.member == "GetManagedObjects") {
+        GVariantBuilder objects;
+        g_variant_builder_init(&objects, G_VARIANT_TYPE("a{oa{sa{sv}}}"));
+        std::vector<std::string> paths = device_.managed_objects;
+        if (paths.empty())
+          for (size_t i = 0; i < device_.units.size(); i++)
+            paths.push_back("/com/vorn/Optics" + std::to_string(i));
+        for (const std::string &p : paths) {
+          GVariantBuilder ifaces;
+          g_variant_builder_init(&ifaces, G_VARIANT_TYPE("a{sa{sv}}"));
+          for (const std::string &i : members_.interfaces(ObjectKind::OpticsdUnit))
+            g_variant_builder_add(&ifaces, "{s@a{sv}}", i.c_str(),
+                                  g_variant_new_array(G_VARIANT_TYPE("{sv}"), nullptr, 0));
+          g_variant_builder_add(&objects, "{oa{sa{sv}}}", p.c_str(), &ifaces);
+        }
+        return Result::ok(g_variant_new("(a{oa{sa{sv}}})", &objects));
+      }
+      return Result::fail(kUnknownMethod, "No such method '" + call.member + "'");
+    }
+    guint32 index = 0;
+    const std::string stem = "/com/vorn/Optics";
+    if (starts_with(call.path, stem) && parse_index(call.path.substr(stem.size()), &index) &&
+        index < device_.units.size())
+      return unit_call(ObjectKind::OpticsdUnit, index, call, body);
+    return Result::fail(kUnknownObject, "No such object path '" + call.path + "'");
+  }
+  guint32 channel = 0;
+  if (starts_with(call.destination, kPixdPrefix) &&
+      parse_index(call.destination.substr(strlen(kPixdPrefix)), &channel) &&
+      channel < device_.units.size()) {
+    const std::string base = "/com/vorn/Pixd1/ch" + std::to_string(channel) + "/";
+    if (call.path == base + "Focus") return unit_call(ObjectKind::PixdFocus, channel, call, body);
+    if (call.path == base + "FieldOfView")
+      return unit_call(ObjectKind::PixdFieldOfView, channel, call, body);
+  }
+  return Result::fail(kUnknownObject, "No such object path '" + call.path + "'");
+}
+
+std::string Simulator::introspect(ObjectKind kind, const Unit &unit) const {
+  std::string xml =
+      "<!DOCTYPE node PUBLIC \"-//freedesktop//DTD D-BUS Object Introspection 1.0//EN\"\n"
+      " \"http://www.freedesktop.org/standards/dbus/1.0/introspect.dtd\">\n<node>\n"
+      "  <interface name=\"org.freedesktop.DBus.Properties\"/>\n"
+      "  <interface name=\"org.freedesktop.DBus.Introspectable\"/>\n";
+  std::vector<std::string> names = members_.interfaces(kind);
+  if (kind == ObjectKind::PixdFocus) {
+    // The focus interfaces follow the unit's focus kind, members or not.
+    for (const char *i : {"com.vorn.ContinuousFocus", "com.vorn.InstallationFocus"})
+      if (std::find(names.begin(), names.end(), i) == names.end()) names.push_back(i);
+  }
+  for (const std::string &i : names)
+    if (kind != ObjectKind::PixdFocus || focus_interface_offered(unit, i))
+      xml += "  <interface name=\"" + i + "\"/>\n";
+  return xml + "</node>\n";
+}
+
+Result Simulator::unit_call(ObjectKind kind, guint32 index, const Call &call, GVariant *body) {
+  Unit &unit = device_.units[index];
+  Context ctx{*this, device_, unit, index};
+  if (call.interface == kIntrospectable && call.member == "Introspect")
+    return Result::ok(g_variant_new("(s)", introspect(kind, unit).c_str()));
+  if (call.interface == kProperties) return properties_call(ctx, kind, call, body);
+  const MethodHandler *handler = nullptr;
+  if (kind != ObjectKind::PixdFocus || focus_interface_offered(unit, call.interface))
+    handler = members_.find_method(kind, call.interface, call.member);
+  if (handler == nullptr)
+    return Result::fail(kUnknownMethod, "No such interface '" + call.interface +
+                                            "' or method '" + call.member + "'");
+  return (*handler)(ctx, body);
+}
+
+Result Simulator::properties_call(Context &ctx, ObjectKind kind, const Call &call,
+                                  GVariant *body) {
+  if (kind == ObjectKind::PixdFocus && !focus_interface_offered(ctx.unit, call.prop_interface))
+    return Result::fail(kInvalidArgs, "No such interface '" + call.prop_interface + "'");
+  if (call.member == "Get") {
+    if (body == nullptr || !g_variant_is_of_type(body, G_VARIANT_TYPE("(ss)")))
+      return Result::invalid_args("Get takes (ss)");
+    const PropertyGetter *getter = members_.find_getter(kind, call.prop_interface, call.prop_name);
+    if (getter == nullptr)
+      return Result::fail(kInvalidArgs, "No such property '" + call.prop_name + "'");
+    return Result::ok(tuple1(g_variant_new_variant((*getter)(ctx))));
+  }
+  if (call.member == "Set") {
+    if (body == nullptr || !g_variant_is_of_type(body, G_VARIANT_TYPE("(ssv)")))
+      return Result::invalid_args("Set takes (ssv)");
+    const PropertySetter *setter = members_.find_setter(kind, call.prop_interface, call.prop_name);
+    if (setter == nullptr)
+      return Result::fail(kInvalidArgs, "Property '" + call.prop_name + "' is not writable");
+    GVariant *boxed = g_variant_get_child_value(body, 2);
+    GVariant *value = g_variant_get_variant(boxed);
+    Result r = (*setter)(ctx, value);
+    g_variant_unref(value);
+    g_variant_unref(boxed);
+    return r;
+  }
+  if (call.member == "GetAll") {
+    if (body == nullptr || !g_variant_is_of_type(body, G_VARIANT_TYPE("(s)")))
+      return Result::invalid_args("GetAll takes (s)");
+    GVariantBuilder all;
+    g_variant_builder_init(&all, G_VARIANT_TYPE("a{sv}"));
+    // Properties of one interface, in name order.
+    for (const std::string &name : members_.property_names(kind, call.prop_interface)) {
+      const PropertyGetter *getter = members_.find_getter(kind, call.prop_interface, name);
+      g_variant_builder_add(&all, "{sv}", name.c_str(), (*getter)(ctx));
+    }
+    return Result::ok(g_variant_new("(a{sv})", &all));
+  }
+  return Result::fail(kUnknownMethod, "No such method '" + call.member + "'");
+}
+
+void Simulator::send(GDBusMessage *message, const Answer &answer) {
+  GDBusMessage *reply = nullptr;
+  switch (answer.kind) {
+    case Answer::Kind::Silence: {
+      std::lock_guard<std::mutex> lock(mu_);
+      held_.push_back(G_DBUS_MESSAGE(g_object_ref(message)));
+      return;
+    }
+    case Answer::Kind::Error:
+      reply = g_dbus_message_new_method_error_literal(message, answer.error_name.c_str(),
+                                                      answer.error_message.c_str());
+      break;
+    case Answer::Kind::Reply:
+    case Answer::Kind::Model:
+      reply = g_dbus_message_new_method_reply(message);
+      if (answer.body) {
+        GVariant *body = answer.body.get();
+        // A message body is always a tuple; anything else is boxed in one.
+        if (g_variant_is_of_type(body, G_VARIANT_TYPE_TUPLE))
+          g_dbus_message_set_body(reply, body);
+        else
+          g_dbus_message_set_body(reply, tuple1(body));
+      }
+      break;
+  }
+  g_dbus_connection_send_message(connection_, reply, G_DBUS_SEND_MESSAGE_FLAGS_NONE, nullptr,
+                                 nullptr);
+  g_object_unref(reply);
+}
+
+void Simulator::send_result(GDBusMessage *message, const Result &result) {
+  if (!result.error_name.empty()) {
+    send(message, Answer::error(result.error_name, result.error_message));
+    return;
+  }
+  Answer a;
+  a.kind = Answer::Kind::Reply;
+  a.body = result.body;
+  send(message, a);
+}
+
+}  // namespace optics_sim

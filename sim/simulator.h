@@ -1,0 +1,250 @@
+// The device simulator: stands in for the optics daemon and the image
+// daemons on a bus connection of its own, with a device model, scripted
+// answers of any shape and a log of every call it receives.
+#ifndef OPTICS_SIM_SIMULATOR_H
+#define OPTICS_SIM_SIMULATOR_H
+
+#include <gio/gio.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+namespace optics_sim {
+
+using Value = std::shared_ptr<GVariant>;
+// Takes a GVariant (floating or not) into a shared owner; nullptr stays null.
+Value hold(GVariant *v);
+
+enum class FocusKind { None, Continuous, Installation, Both };
+
+struct Unit {
+  bool zoom_controllable = true;
+  bool focus_controllable = true;
+  FocusKind focus = FocusKind::Continuous;
+  bool daynight_controllable = true;
+  bool has_pixd = true;  // an image daemon instance serves this channel
+
+  double max_magnification = 10.0;
+  double magnification = 1.0;
+  double target_magnification = 1.0;
+  double zoom_speed = 0.5;
+  std::string trace_mode = "off";
+
+  double focus_position = 0.5;
+  double target_focus = 0.5;
+  std::array<double, 4> focus_window{0.0, 0.0, 1.0, 1.0};
+  bool autofocus_enabled = false;
+  double near_limit = 0.0;
+  double far_limit = 1.0;
+  double dioptre = 0.0;
+  bool dome_compensation = false;
+  bool assisted_autofocus = false;
+  bool focus_moving = false;
+  int search_ticks = 0;
+
+  double min_margin_dioptre = -3.0;
+  double max_margin_dioptre = 5.0;
+  bool ir_compensation = false;
+  bool fbc_supported = true;
+  bool fbc_enabled = false;
+  double fbc_max_magnification = 20.0;
+
+  std::string daynight_state = "day";
+  std::string daynight_mode = "on";
+  double light_level = 1.0;
+
+  std::string reset_status = "ready";
+  int reset_ticks = 0;
+  int32_t driver_status = 0;
+
+  std::array<double, 4> fov{60.0, 34.0, 6.0, 3.4};  // wide h, wide v, tele h, tele v
+};
+
+struct Device {
+  std::vector<Unit> units;
+  // Paths the object manager lists; empty means one per unit.
+  std::vector<std::string> managed_objects;
+  bool instant = true;  // changes take effect at once (tests); else motion takes time
+  static Device with_units(size_t n);
+  // A zoom lens with continuous focus, then fixed lenses with installation focus.
+  static Device standard(size_t n = 2);
+};
+
+// One incoming call as the simulator saw it.
+struct Call {
+  std::string sender, destination, path, interface, member;
+  std::string prop_interface, prop_name;  // for org.freedesktop.DBus.Properties calls
+  Value params;                           // the body, or nullptr
+  std::string params_text;                // g_variant_print of the body, "" without one
+};
+
+// Which calls a script or a log query concerns; empty fields match anything.
+struct Match {
+  std::string destination, path, interface, member, prop_interface, prop_name;
+  static Match method(std::string interface, std::string member);
+  static Match get(std::string interface, std::string property);
+  Match &at(std::string p) { path = std::move(p); return *this; }
+  Match &to(std::string d) { destination = std::move(d); return *this; }
+  bool matches(const Call &c) const;
+};
+
+// How the simulator answers one call.
+struct Answer {
+  enum class Kind { Model, Reply, Error, Silence };
+  Kind kind = Kind::Model;
+  Value body;  // Reply: the whole reply body (a tuple), or nullptr for none
+  std::string error_name, error_message;
+
+  static Answer model() { return {}; }
+  static Answer reply(GVariant *body);          // any shape, unchecked
+  static Answer value(GVariant *v);             // a property value, sent as "(v)"
+  static Answer error(std::string name, std::string message);
+  static Answer silence();                      // never answered while running
+};
+
+// What a member handler produces from the model.
+struct Result {
+  Value body;
+  std::string error_name, error_message;
+  static Result ok(GVariant *body = nullptr);
+  static Result fail(std::string name, std::string message);
+  static Result invalid_args(std::string message);
+};
+
+class Simulator;
+
+// The object a call reaches, and the unit behind it.
+enum class ObjectKind { OpticsdUnit, PixdFocus, PixdFieldOfView };
+
+struct Context {
+  Simulator &sim;
+  Device &device;
+  Unit &unit;
+  guint32 index;
+};
+
+using MethodHandler = std::function<Result(Context &, GVariant *params)>;
+using PropertyGetter = std::function<GVariant *(Context &)>;
+using PropertySetter = std::function<Result(Context &, GVariant *value)>;
+
+// The members the simulator serves, by object kind and interface. Each
+// family registers its own members; the machinery stays the same.
+class Members {
+ public:
+  void method(ObjectKind kind, const std::string &interface, const std::string &member,
+              MethodHandler handler);
+  void property(ObjectKind kind, const std::string &interface, const std::string &name,
+                PropertyGetter getter, PropertySetter setter = nullptr);
+  const MethodHandler *find_method(ObjectKind, const std::string &, const std::string &) const;
+  const PropertyGetter *find_getter(ObjectKind, const std::string &, const std::string &) const;
+  const PropertySetter *find_setter(ObjectKind, const std::string &, const std::string &) const;
+  std::vector<std::string> interfaces(ObjectKind) const;
+  std::vector<std::string> property_names(ObjectKind, const std::string &interface) const;
+  // Advances the model by `seconds` of simulated time (motion, searches).
+  void ticker(std::function<void(Device &, double seconds)> tick);
+  void tick(Device &device, double seconds) const;
+
+ private:
+  using Key = std::tuple<ObjectKind, std::string, std::string>;
+  std::map<Key, MethodHandler> methods_;
+  std::map<Key, PropertyGetter> getters_;
+  std::map<Key, PropertySetter> setters_;
+  std::vector<std::function<void(Device &, double)>> tickers_;
+};
+
+// Registration of each family's members (one source file each).
+void register_discovery_members(Members &m);
+
+class Simulator {
+ public:
+  explicit Simulator(Device device = Device::with_units(2));
+  ~Simulator();
+  Simulator(const Simulator &) = delete;
+  Simulator &operator=(const Simulator &) = delete;
+
+  // Connects to the bus at `address`, owns the daemons' names and serves.
+  bool start(const std::string &address, GError **error);
+  // Answers every held call, releases the names and disconnects.
+  void stop();
+
+  // Whether the optics daemon's name is owned; the image daemons follow Unit::has_pixd.
+  bool set_opticsd_present(bool present, GError **error = nullptr);
+  bool set_pixd_present(guint32 channel, bool present, GError **error = nullptr);
+
+  // Answers for matching calls, used in order; when they run out, the
+  // model answers again. A later script for the same match replaces it.
+  void script(const Match &match, std::vector<Answer> answers);
+  // An answer for every matching call from now on.
+  void script_always(const Match &match, Answer answer);
+  void clear_scripts();
+
+  std::vector<Call> calls() const;
+  std::vector<Call> calls(const Match &match) const;
+  size_t count(const Match &match) const;
+  void clear_log();
+
+  // Runs `f` on the model under the simulator's lock.
+  template <typename F>
+  auto with_device(F f) {
+    std::lock_guard<std::mutex> lock(mu_);
+    return f(device_);
+  }
+
+  // Called with each call as it arrives, from the simulator's thread.
+  void set_call_observer(std::function<void(const Call &)> observer);
+
+  GMainContext *main_context() const { return context_; }
+  const Members &members() const { return members_; }
+
+ private:
+  struct Script {
+    Match match;
+    std::vector<Answer> answers;
+    size_t next = 0;
+    bool always = false;
+  };
+  struct Incoming;
+
+  static GDBusMessage *filter(GDBusConnection *, GDBusMessage *message, gboolean incoming,
+                              gpointer self);
+  static gboolean dispatch(gpointer incoming);
+  void handle(GDBusMessage *message);
+  Answer scripted_answer(const Call &call);
+  Result model_answer(const Call &call, GDBusMessage *message);
+  Result unit_call(ObjectKind kind, guint32 index, const Call &call, GVariant *body);
+  Result properties_call(Context &ctx, ObjectKind kind, const Call &call, GVariant *body);
+  std::string introspect(ObjectKind kind, const Unit &unit) const;
+  void send(GDBusMessage *message, const Answer &answer);
+  void send_result(GDBusMessage *message, const Result &result);
+  bool own_name(const std::string &name, bool own, GError **error);
+  void run();
+
+  mutable std::mutex mu_;
+  Device device_;
+  Members members_;
+  std::vector<Script> scripts_;
+  std::vector<Call> log_;
+  std::vector<GDBusMessage *> held_;
+  std::function<void(const Call &)> observer_;
+
+  GDBusConnection *connection_ = nullptr;
+  guint filter_id_ = 0;
+  GMainContext *context_ = nullptr;
+  GMainLoop *loop_ = nullptr;
+  std::thread thread_;
+};
+
+// Boxes a double/bool/string into "(x)" reply bodies.
+GVariant *tuple1(GVariant *child);
+
+}  // namespace optics_sim
+
+#endif  // OPTICS_SIM_SIMULATOR_H

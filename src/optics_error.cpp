@@ -1,0 +1,46 @@
+// The library's error domain: one quark, eleven codes, a base message each.
+#include "glib_ptr.h"
+#include "optics_lowlevel.h"
+
+namespace {
+
+const gchar *const optics_error_messages[] = {
+    nullptr,
+    "Failed to obtain dbus connection",
+    "Error when making dbus call",
+    "Unspecified internal error",
+    "Failed to reset positions",
+    "Failed to set focus",
+    "Failed to set dioptre",
+    "Invalid parameter value",
+    "Function not supported",
+    "Unexpected DBus return value",
+    "Failed to set focus near limit",
+    "Failed to set focus far limit",
+};
+
+// A code outside the table still yields an error with a message, rather
+// than a read past the table's end.
+const gchar *base_message(guint32 code) {
+  if (code == 0 || code >= G_N_ELEMENTS(optics_error_messages))
+    return "Unknown error";
+  return optics_error_messages[code];
+}
+
+}  // namespace
+
+extern "C" {
+
+void set_optics_error(GError **error, guint32 code) {
+  g_set_error_literal(error, g_quark_from_static_string(OPTICS_ERROR_DOMAIN_NAME),
+                      static_cast<gint>(code), base_message(code));
+}
+
+void set_detailed_optics_error(GError **error, guint32 code,
+                               const gchar *detail) {
+  optics::CharPtr message(g_strdup_printf("%s: %s", base_message(code), detail));
+  g_set_error_literal(error, g_quark_from_static_string(OPTICS_ERROR_DOMAIN_NAME),
+                      static_cast<gint>(code), message.get());
+}
+
+}  // extern "C"

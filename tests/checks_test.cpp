@@ -1,0 +1,153 @@
+// The error domain, the validators, the gates and the programming-error assertions.
+#include <cmath>
+
+#include "bus_fixture.h"
+
+using namespace optics_test;
+using optics_sim::Answer;
+using optics_sim::Device;
+using optics_sim::FocusKind;
+using optics_sim::Match;
+
+namespace {
+
+TEST(ErrorDomain, PlainAndDetailedMessages) {
+  GError *error = nullptr;
+  set_optics_error(&error, 4);
+  EXPECT_TRUE(IsOpticsError(error, 4, "Failed to reset positions"));
+  g_clear_error(&error);
+  set_detailed_optics_error(&error, 7, "Invalid optics index");
+  EXPECT_TRUE(IsOpticsError(error, 7, "Invalid parameter value: Invalid optics index"));
+  EXPECT_EQ(error->domain, OPTICS_ERROR);
+  g_clear_error(&error);
+  set_detailed_optics_error(&error, 9, "%s %d 100%");
+  EXPECT_TRUE(IsOpticsError(error, 9, "Unexpected DBus return value: %s %d 100%"));
+  g_clear_error(&error);
+}
+
+TEST(ErrorDomain, EveryCodeHasItsBaseMessage) {
+  const char *want[] = {nullptr,
+                        "Failed to obtain dbus connection",
+                        "Error when making dbus call",
+                        "Unspecified internal error",
+                        "Failed to reset positions",
+                        "Failed to set focus",
+                        "Failed to set dioptre",
+                        "Invalid parameter value",
+                        "Function not supported",
+                        "Unexpected DBus return value",
+                        "Failed to set focus near limit",
+                        "Failed to set focus far limit"};
+  for (guint32 code = 1; code <= 11; code++) {
+    GError *error = nullptr;
+    set_optics_error(&error, code);
+    EXPECT_TRUE(IsOpticsError(error, code, want[code]));
+    g_clear_error(&error);
+  }
+}
+
+TEST(ErrorDomain, CodesOutsideTheTableStillSetAnError) {
+  for (guint32 code : {0u, 12u, 0xffffffffu}) {
+    GError *error = nullptr;
+    set_detailed_optics_error(&error, code, "x");
+    ASSERT_NE(error, nullptr);
+    EXPECT_STREQ(error->message, "Unknown error: x");
+    g_clear_error(&error);
+  }
+  set_optics_error(nullptr, 3);  // GLib's rule: a NULL location is ignored
+  set_detailed_optics_error(nullptr, 3, "ignored");
+}
+
+TEST(Validators, FocusWindow) {
+  struct {
+    double x, y, w, h;
+    gboolean ok;
+  } rows[] = {
+      {0.5, 0.5, 0.5, 0.5, TRUE},  {0.3, 0.3, 0, 0, TRUE},     {0, 0, 1, 1, TRUE},
+      {0.6, 0, 0.5, 0.5, FALSE},   {-0.1, 0, 0.5, 0.5, FALSE}, {0, -0.1, 0.5, 0.5, FALSE},
+      {0, 0, -0.1, 0.5, FALSE},    {0, 0, 0.5, -0.1, FALSE},   {0, 0.6, 0.5, 0.5, FALSE},
+      {NAN, 0, 0.5, 0.5, FALSE},   {0, 0, 0.5, NAN, FALSE},
+  };
+  for (const auto &r : rows)
+    EXPECT_EQ(optics_utils_validate_focus_window(r.x, r.y, r.w, r.h), r.ok)
+        << r.x << ", " << r.y << ", " << r.w << ", " << r.h;
+}
+
+TEST(Validators, RangesAreInclusiveAndRefuseNaN) {
+  struct {
+    gboolean (*check)(gdouble);
+    double value;
+    gboolean ok;
+  } rows[] = {
+      {optics_utils_validate_dioptre, -1000, TRUE},       {optics_utils_validate_dioptre, 1000, TRUE},
+      {optics_utils_validate_dioptre, -1000.5, FALSE},    {optics_utils_validate_dioptre, 1000.5, FALSE},
+      {optics_utils_validate_dioptre, NAN, FALSE},        {optics_utils_validate_fov, 0, TRUE},
+      {optics_utils_validate_fov, 360, TRUE},             {optics_utils_validate_fov, 360.5, FALSE},
+      {optics_utils_validate_fov, -0.001, FALSE},         {optics_utils_validate_fov, NAN, FALSE},
+      {optics_utils_validate_autofocus_limit, 0, TRUE},   {optics_utils_validate_autofocus_limit, 1, TRUE},
+      {optics_utils_validate_autofocus_limit, 1.2, FALSE}, {optics_utils_validate_autofocus_limit, -0.1, FALSE},
+      {optics_utils_validate_autofocus_limit, NAN, FALSE}, {optics_utils_validate_fov, INFINITY, FALSE},
+  };
+  for (const auto &r : rows) EXPECT_EQ(r.check(r.value), r.ok) << r.value;
+}
+
+// Gates: codes and details per unit kind.
+class GateTest : public BusTest {
+ protected:
+  void start_unit(bool zoom, bool focus, FocusKind kind) {
+    Device d = Device::with_units(1);
+    d.units[0].zoom_controllable = zoom;
+    d.units[0].focus_controllable = focus;
+    d.units[0].focus = kind;
+    start_sim(d);
+  }
+};
+
+TEST_F(GateTest, UnitWithEverything) {
+  start_unit(true, true, FocusKind::Installation);
+  ErrorSlot err;
+  EXPECT_TRUE(optics_utils_is_zoom_supported(0, &err));
+  EXPECT_TRUE(optics_utils_is_focus_supported(0, &err));
+  EXPECT_EQ(optics_utils_get_supported_focus_mode(0, &err), OPTICS_FOCUS_MODE_INSTALLATION);
+  EXPECT_EQ(err.get(), nullptr);
+}
+
+TEST_F(GateTest, UnitWithoutZoomOrFocus) {
+  start_unit(false, false, FocusKind::Continuous);
+  ErrorSlot zoom, focus, mode;
+  EXPECT_FALSE(optics_utils_is_zoom_supported(0, &zoom));
+  EXPECT_TRUE(IsOpticsError(zoom.get(), 8, "Function not supported: Zoom control is not provided"));
+  EXPECT_FALSE(optics_utils_is_focus_supported(0, &focus));
+  EXPECT_TRUE(IsOpticsError(focus.get(), 8, "Function not supported: Focus control is not provided"));
+  EXPECT_EQ(optics_utils_get_supported_focus_mode(0, &mode), OPTICS_FOCUS_MODE_NONE);
+  EXPECT_TRUE(IsOpticsError(mode.get(), 8, "Function not supported: Focus control is not provided"));
+}
+
+TEST_F(GateTest, ContinuousModeAndQueryFailure) {
+  start_unit(true, true, FocusKind::Continuous);
+  sim().script(Match::get("com.vorn.Zoom1", "ControllableZoom"), {Answer::error("com.vorn.Error.Busy", "busy")});
+  ErrorSlot failed, ok;
+  EXPECT_FALSE(optics_utils_is_zoom_supported(0, &failed));
+  EXPECT_TRUE(IsOpticsError(failed.get(), 2, "Error when making dbus call: GDBus.Error:com.vorn.Error.Busy: busy"));
+  EXPECT_EQ(optics_utils_get_supported_focus_mode(0, &ok), OPTICS_FOCUS_MODE_CONTINUOUS);
+  EXPECT_EQ(ok.get(), nullptr);
+}
+
+// Programming errors abort through GLib's assertion facility.
+TEST(Assertions, NullOutPointer) {
+  EXPECT_DEATH(optics_get_capabilities(0, nullptr, nullptr),
+               "optics.cpp:[0-9]+:optics_get_capabilities: assertion failed: \\(capabilities != NULL\\)");
+}
+
+TEST(Assertions, ErrorLocationNullOrSet) {
+  OpticsCapabilities caps;
+  const char *expr =
+      "optics_utils.cpp:[0-9]+:optics_utils_validate_common_input: assertion failed: "
+      "\\(error != NULL && \\*error == NULL\\)";
+  EXPECT_DEATH(optics_get_capabilities(0, &caps, nullptr), expr);
+  GError *set = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "earlier");
+  EXPECT_DEATH(optics_get_capabilities(0, &caps, &set), expr);
+  g_error_free(set);
+}
+
+}  // namespace

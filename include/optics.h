@@ -36,6 +36,33 @@ typedef enum {
   OPTICS_FOCUS_MODE_INSTALLATION = 2
 } OpticsFocusMode;
 
+typedef enum {
+  OPTICS_DAYNIGHT_STATE_DAY = 0,
+  OPTICS_DAYNIGHT_STATE_NIGHT = 1
+} OpticsDaynightState;
+
+typedef enum {
+  OPTICS_DAYNIGHT_MODE_ON = 0,
+  OPTICS_DAYNIGHT_MODE_OFF = 1,
+  OPTICS_DAYNIGHT_MODE_AUTO = 2
+} OpticsDaynightMode;
+
+typedef enum {
+  OPTICS_ZOOM_TRACE_MODE_OFF = 0,
+  OPTICS_ZOOM_TRACE_MODE_MAX = 1,
+  OPTICS_ZOOM_TRACE_MODE_CONST = 2
+} OpticsZoomTraceMode;
+
+typedef enum {
+  OPTICS_RESET_STATUS_READY = 0,
+  OPTICS_RESET_STATUS_PROGRESSING = 1,
+  OPTICS_RESET_STATUS_ERROR_ZOOM = 2,
+  OPTICS_RESET_STATUS_ERROR_FOCUS = 3,
+  OPTICS_RESET_STATUS_TEMPERATURE = 4,
+  OPTICS_RESET_STATUS_NOT_READY = 5,
+  OPTICS_RESET_STATUS_CANCELLED = 6
+} OpticsResetStatus;
+
 typedef struct {
   gboolean zoom_supported;
   gboolean focus_supported;
@@ -48,6 +75,96 @@ typedef struct {
 OPTICS_API gboolean optics_get_capabilities(guint32 optics_index,
                                             OpticsCapabilities *capabilities,
                                             GError **error);
+
+/* Every function below returns TRUE on success and writes its out-values
+ * only then; on failure it returns FALSE with the error set. The exception
+ * is optics_is_daynight_controllable, whose result is the answer itself. */
+
+/* Zoom: a normalised value over the unit's magnification range */
+OPTICS_API gboolean optics_set_trace_mode(guint32 optics_index, OpticsZoomTraceMode mode,
+                                          GError **error);
+OPTICS_API gboolean optics_set_zoom_speed(guint32 optics_index, gdouble speed,
+                                          GError **error);
+OPTICS_API gboolean optics_get_zoom_speed(guint32 optics_index, gdouble *speed,
+                                          GError **error);
+OPTICS_API gboolean optics_set_zoom(guint32 optics_index, gdouble zoom, GError **error);
+OPTICS_API gboolean optics_get_zoom(guint32 optics_index, gdouble *zoom, GError **error);
+OPTICS_API gboolean optics_get_magnification_limits(guint32 optics_index,
+                                                    gdouble *min_magnification,
+                                                    gdouble *max_magnification,
+                                                    GError **error);
+OPTICS_API gboolean optics_stop_zoom(guint32 optics_index, GError **error);
+
+/* Focus position, window and search */
+OPTICS_API gboolean optics_set_focus(guint32 optics_index, gdouble focus, GError **error);
+OPTICS_API gboolean optics_get_focus(guint32 optics_index, gdouble *focus, GError **error);
+OPTICS_API gboolean optics_set_focus_window(guint32 optics_index, gdouble upper_left_x,
+                                            gdouble upper_left_y, gdouble width,
+                                            gdouble height, GError **error);
+OPTICS_API gboolean optics_get_focus_window(guint32 optics_index, gdouble *upper_left_x,
+                                            gdouble *upper_left_y, gdouble *width,
+                                            gdouble *height, GError **error);
+OPTICS_API gboolean optics_perform_focus_search(guint32 optics_index, GError **error);
+
+/* Continuous-autofocus settings */
+OPTICS_API gboolean optics_enable_continuous_autofocus(guint32 optics_index,
+                                                       gboolean enabled, GError **error);
+OPTICS_API gboolean optics_get_continuous_autofocus_enabled_status(guint32 optics_index,
+                                                                   gboolean *enabled,
+                                                                   GError **error);
+OPTICS_API gboolean optics_enable_spotfocus(guint32 optics_index, gboolean enabled,
+                                            GError **error);
+OPTICS_API gboolean optics_set_focus_near_limit(guint32 optics_index, gdouble near_limit,
+                                                GError **error);
+OPTICS_API gboolean optics_set_focus_far_limit(guint32 optics_index, gdouble far_limit,
+                                               GError **error);
+OPTICS_API gboolean optics_set_dioptre(guint32 optics_index, gdouble dioptre,
+                                       GError **error);
+OPTICS_API gboolean optics_dioptre_to_generic_focus(guint32 optics_index, gdouble dioptre,
+                                                    gdouble *focus_out, GError **error);
+OPTICS_API gboolean optics_set_dome_compensation(guint32 optics_index, gboolean enabled,
+                                                 GError **error);
+OPTICS_API gboolean optics_set_assisted_autofocus(guint32 optics_index, gboolean enabled,
+                                                  GError **error);
+
+/* Focus drive and compensation */
+OPTICS_API gboolean optics_get_uncompensated_margin_dioptre_limits(
+    guint32 optics_index, gdouble *min_margin_dioptre, gdouble *max_margin_dioptre,
+    GError **error);
+OPTICS_API gboolean optics_enable_ir_compensation(guint32 optics_index, gboolean enabled,
+                                                  GError **error);
+OPTICS_API gboolean optics_enable_FBC(guint32 optics_index, gboolean enabled,
+                                      GError **error);
+OPTICS_API gboolean optics_stop_focus(guint32 optics_index, GError **error);
+OPTICS_API gboolean optics_get_focus_moving(guint32 optics_index, gboolean *moving,
+                                            GError **error);
+
+/* Day/night */
+OPTICS_API gboolean optics_set_daynight_state(guint32 optics_index,
+                                              OpticsDaynightState state, GError **error);
+OPTICS_API gboolean optics_get_daynight_state(guint32 optics_index,
+                                              OpticsDaynightState *state, GError **error);
+OPTICS_API gboolean optics_set_daynight_mode(guint32 optics_index, OpticsDaynightMode mode,
+                                             GError **error);
+OPTICS_API gboolean optics_get_daynight_mode(guint32 optics_index, OpticsDaynightMode *mode,
+                                             GError **error);
+/* TRUE: controllable. FALSE: not controllable, or failure when *error is set. */
+OPTICS_API gboolean optics_is_daynight_controllable(guint32 optics_index, GError **error);
+
+/* Maintenance and status */
+OPTICS_API gboolean optics_calibrate(guint32 optics_index, GError **error);
+OPTICS_API gboolean optics_reset_positions(guint32 optics_index, gboolean selector_1,
+                                           gboolean selector_2, gboolean selector_3,
+                                           gboolean selector_4, GError **error);
+OPTICS_API gboolean optics_get_camerablock_status(guint32 optics_index, gint32 *status,
+                                                  GError **error);
+OPTICS_API gboolean optics_get_reset_status(guint32 optics_index, OpticsResetStatus *status,
+                                            GError **error);
+
+/* Field of view, in degrees */
+OPTICS_API gboolean optics_get_fov_limits(guint32 optics_index, gdouble *wide_horizontal,
+                                          gdouble *wide_vertical, gdouble *tele_horizontal,
+                                          gdouble *tele_vertical, GError **error);
 
 G_END_DECLS
 

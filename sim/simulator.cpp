@@ -204,6 +204,12 @@ struct Simulator::Incoming {
 
 Simulator::Simulator(Device device) : device_(std::move(device)) {
   register_discovery_members(members_);
+  register_zoom_members(members_);
+  register_focus_members(members_);
+  register_drive_members(members_);
+  register_daynight_members(members_);
+  register_maintenance_members(members_);
+  register_fov_members(members_);
 }
 
 Simulator::~Simulator() { stop(); }

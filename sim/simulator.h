@@ -162,6 +162,12 @@ class Members {
 
 // Registration of each family's members (one source file each).
 void register_discovery_members(Members &m);
+void register_zoom_members(Members &m);
+void register_focus_members(Members &m);
+void register_drive_members(Members &m);
+void register_daynight_members(Members &m);
+void register_maintenance_members(Members &m);
+void register_fov_members(Members &m);
 
 class Simulator {
  public:

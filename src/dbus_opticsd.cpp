@@ -128,4 +128,19 @@ gboolean dbus_opticsd_focus_is_focus_controllable(guint32 optics_index,
                             error);
 }
 
+// ---- Zoom ----
+
+
+// ---- Focus drive and compensation ----
+
+
+// ---- FBC ----
+
+
+// ---- Day/night ----
+
+
+// ---- Maintenance and status ----
+
+
 }  // extern "C"

@@ -21,4 +21,13 @@ OpticsFocusMode dbus_pixd_autofocus_get_focus_mode(guint32 channel, GError **err
   return OPTICS_FOCUS_MODE_NONE;
 }
 
+// ---- Focus position, window and search ----
+
+
+// ---- Continuous-autofocus settings ----
+
+
+// ---- Field of view ----
+
+
 }  // extern "C"

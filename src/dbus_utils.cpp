@@ -1,4 +1,5 @@
 // The call layer: every exchange with the optics and image daemons.
+#include <cstdarg>
 #include <cstring>
 
 #include "glib_ptr.h"
@@ -34,6 +35,40 @@ bool value_has_type(GVariant *value, const GVariantType *type, GError **error) {
   if (value != nullptr && g_variant_is_of_type(value, type)) return true;
   set_optics_error(error, OPTICS_ERROR_INTERNAL);
   return false;
+}
+
+bool reply_double(GVariant *reply, gdouble *out, GError **error) {
+  VariantPtr child = reply_child(reply, 0, G_VARIANT_TYPE_DOUBLE, error);
+  if (!child) return false;
+  *out = g_variant_get_double(child.get());
+  return true;
+}
+
+bool reply_boolean(GVariant *reply, gboolean *out, GError **error) {
+  VariantPtr child = reply_child(reply, 0, G_VARIANT_TYPE_BOOLEAN, error);
+  if (!child) return false;
+  *out = g_variant_get_boolean(child.get());
+  return true;
+}
+
+gboolean opticsd_exchange(guint32 optics_index, const gchar *interface, const gchar *method,
+                          GVariant *parameters, GError **error) {
+  VariantPtr reply(dbus_call_opticsd(optics_index, interface, method, parameters, error));
+  return *error == nullptr;
+}
+
+gboolean pixd_exchange(guint32 channel, const gchar *object, const gchar *interface,
+                       const gchar *method, GVariant *parameters, GError **error) {
+  VariantPtr reply(dbus_call_pixd(channel, object, interface, method, parameters, error));
+  return *error == nullptr;
+}
+
+void set_unexpected_return(GError **error, const gchar *format, ...) {
+  va_list args;
+  va_start(args, format);
+  CharPtr detail(g_strdup_vprintf(format, args));
+  va_end(args);
+  set_detailed_optics_error(error, OPTICS_ERROR_UNEXPECTED_RETURN, detail.get());
 }
 
 }  // namespace optics

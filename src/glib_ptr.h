@@ -63,6 +63,25 @@ VariantPtr reply_child(GVariant *reply, gsize index, const GVariantType *type,
 // The same check for a property value that a binding is about to read.
 bool value_has_type(GVariant *value, const GVariantType *type, GError **error);
 
+// Child 0 of a reply read as a double or a boolean; code 3 when it is
+// missing or of another type.
+bool reply_double(GVariant *reply, gdouble *out, GError **error);
+bool reply_boolean(GVariant *reply, gboolean *out, GError **error);
+
+// One call whose reply is released unread: TRUE when no error was set.
+gboolean opticsd_exchange(guint32 optics_index, const gchar *interface, const gchar *method,
+                          GVariant *parameters, GError **error);
+gboolean pixd_exchange(guint32 channel, const gchar *object, const gchar *interface,
+                       const gchar *method, GVariant *parameters, GError **error);
+
+// Code 9 with a detail formatted from the value received.
+void set_unexpected_return(GError **error, const gchar *format, ...) G_GNUC_PRINTF(2, 3);
+
+// Inclusive bounds; a NaN lies in no range.
+inline bool within(gdouble value, gdouble low, gdouble high) {
+  return value >= low && value <= high;
+}
+
 }  // namespace optics
 
 // Programming errors of the caller abort through GLib's assertion facility,

@@ -11,4 +11,28 @@ gboolean optics_get_capabilities(guint32 optics_index, OpticsCapabilities *capab
   return dbus_opticsd_optics_get_capabilities(optics_index, capabilities, error);
 }
 
+// ---- Zoom ----
+
+
+// ---- Focus position, window and search ----
+
+
+// ---- Continuous-autofocus settings ----
+
+
+// ---- Focus drive and compensation ----
+
+
+// ---- FBC ----
+
+
+// ---- Day/night ----
+
+
+// ---- Maintenance and status ----
+
+
+// ---- Field of view ----
+
+
 }  // extern "C"

@@ -3,12 +3,9 @@
 #include "glib_ptr.h"
 #include "optics_lowlevel.h"
 
-namespace {
+using optics::within;
 
-// Bounds are inclusive; a NaN is out of every range.
-bool within(gdouble value, gdouble low, gdouble high) {
-  return value >= low && value <= high;
-}
+namespace {
 
 // The capability record behind the gates; FALSE with the query's error.
 bool query_capabilities(guint32 optics_index, OpticsCapabilities *caps, GError **error) {

@@ -200,6 +200,7 @@ void Members::tick(Device &device, double seconds) const {
 struct Simulator::Incoming {
   Simulator *sim;
   GDBusMessage *message;
+  Simulator::Clock::time_point arrived;
 };
 
 Simulator::Simulator(Device device) : device_(std::move(device)) {
@@ -364,6 +365,20 @@ void Simulator::clear_log() {
   log_.clear();
 }
 
+Simulator::Load Simulator::load() const {
+  Load l;
+  l.calls = load_calls_;
+  l.handling_ns = load_handling_ns_;
+  l.turnaround_ns = load_turnaround_ns_;
+  return l;
+}
+
+void Simulator::reset_load() {
+  load_calls_ = 0;
+  load_handling_ns_ = 0;
+  load_turnaround_ns_ = 0;
+}
+
 void Simulator::set_call_observer(std::function<void(const Call &)> observer) {
   std::lock_guard<std::mutex> lock(mu_);
   observer_ = std::move(observer);
@@ -377,7 +392,7 @@ GDBusMessage *Simulator::filter(GDBusConnection *, GDBusMessage *message, gboole
     return message;
   auto *sim = static_cast<Simulator *>(self);
   g_main_context_invoke_full(sim->context_, G_PRIORITY_DEFAULT, dispatch,
-                             new Incoming{sim, message}, [](gpointer data) {
+                             new Incoming{sim, message, Clock::now()}, [](gpointer data) {
                                auto *in = static_cast<Incoming *>(data);
                                g_object_unref(in->message);
                                delete in;
@@ -387,7 +402,16 @@ GDBusMessage *Simulator::filter(GDBusConnection *, GDBusMessage *message, gboole
 
 gboolean Simulator::dispatch(gpointer data) {
   auto *in = static_cast<Incoming *>(data);
-  in->sim->handle(in->message);
+  Simulator *sim = in->sim;
+  const Clock::time_point started = Clock::now();
+  sim->handle(in->message);
+  const Clock::time_point done = Clock::now();
+  auto ns = [](Clock::duration d) {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(d).count());
+  };
+  sim->load_calls_ += 1;
+  sim->load_handling_ns_ += ns(done - started);
+  sim->load_turnaround_ns_ += ns(done - in->arrived);
   return G_SOURCE_REMOVE;
 }
 

@@ -7,6 +7,8 @@
 #include <gio/gio.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -207,6 +209,15 @@ class Simulator {
   // Called with each call as it arrives, from the simulator's thread.
   void set_call_observer(std::function<void(const Call &)> observer);
 
+  // The simulator's own time on calls, so a benchmark can tell it from the bus's.
+  struct Load {
+    uint64_t calls = 0;
+    uint64_t handling_ns = 0;    // in the simulator's thread, up to the reply handed to GDBus
+    uint64_t turnaround_ns = 0;  // from arrival in GDBus's worker thread, the hop included
+  };
+  Load load() const;
+  void reset_load();
+
   GMainContext *main_context() const { return context_; }
   const Members &members() const { return members_; }
 
@@ -218,6 +229,7 @@ class Simulator {
     bool always = false;
   };
   struct Incoming;
+  using Clock = std::chrono::steady_clock;
 
   static GDBusMessage *filter(GDBusConnection *, GDBusMessage *message, gboolean incoming,
                               gpointer self);
@@ -240,6 +252,7 @@ class Simulator {
   std::vector<Call> log_;
   std::vector<GDBusMessage *> held_;
   std::function<void(const Call &)> observer_;
+  std::atomic<uint64_t> load_calls_{0}, load_handling_ns_{0}, load_turnaround_ns_{0};
 
   GDBusConnection *connection_ = nullptr;
   guint filter_id_ = 0;

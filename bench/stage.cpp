@@ -1,0 +1,235 @@
+#include "stage.h"
+
+#include <fcntl.h>
+#include <glib-unix.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "simulator.h"
+
+namespace optics_bench {
+
+namespace {
+
+constexpr char kControlName[] = "com.vorn.BenchControl";
+constexpr char kControlPath[] = "/com/vorn/BenchControl";
+constexpr char kControlInterface[] = "com.vorn.BenchControl";
+constexpr char kControlXml[] =
+    "<node><interface name='com.vorn.BenchControl'>"
+    "<method name='Reset'/>"
+    "<method name='Log'><arg type='a(ssssss)' direction='out'/></method>"
+    "<method name='Load'><arg type='t' direction='out'/><arg type='t' direction='out'/>"
+    "<arg type='t' direction='out'/></method>"
+    "</interface></node>";
+
+// A child that dies with us, even when we are killed outright.
+void die_with_parent() {
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (getppid() == 1) _exit(1);
+}
+
+bool read_line(int fd, std::string *line) {
+  char c;
+  line->clear();
+  while (read(fd, &c, 1) == 1) {
+    if (c == '\n') return true;
+    *line += c;
+  }
+  return false;
+}
+
+void control_call(GDBusConnection *, const gchar *, const gchar *, const gchar *,
+                  const gchar *method, GVariant *, GDBusMethodInvocation *invocation,
+                  gpointer data) {
+  auto *sim = static_cast<optics_sim::Simulator *>(data);
+  if (g_strcmp0(method, "Reset") == 0) {
+    sim->clear_log();
+    sim->reset_load();
+    g_dbus_method_invocation_return_value(invocation, nullptr);
+  } else if (g_strcmp0(method, "Log") == 0) {
+    GVariantBuilder calls;
+    g_variant_builder_init(&calls, G_VARIANT_TYPE("a(ssssss)"));
+    for (const optics_sim::Call &c : sim->calls())
+      g_variant_builder_add(&calls, "(ssssss)", c.sender.c_str(), c.destination.c_str(),
+                            c.path.c_str(), c.interface.c_str(), c.member.c_str(),
+                            c.params_text.c_str());
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(a(ssssss))", &calls));
+  } else {
+    const optics_sim::Simulator::Load l = sim->load();
+    g_dbus_method_invocation_return_value(
+        invocation,
+        g_variant_new("(ttt)", static_cast<guint64>(l.calls), static_cast<guint64>(l.handling_ns),
+                      static_cast<guint64>(l.turnaround_ns)));
+  }
+}
+
+gboolean quit_loop(gpointer loop) {
+  g_main_loop_quit(static_cast<GMainLoop *>(loop));
+  return G_SOURCE_REMOVE;
+}
+
+// The simulator's process: the standard device with instant motion, its
+// control object beside it; writes a line to `ready_fd` once both serve.
+[[noreturn]] void serve(const std::string &address, int ready_fd) {
+  optics_sim::Device device = optics_sim::Device::standard(2);
+  device.instant = true;
+  optics_sim::Simulator sim(std::move(device));
+  GError *error = nullptr;
+  if (!sim.start(address, &error)) {
+    fprintf(stderr, "simulator: %s\n", error->message);
+    _exit(1);
+  }
+  GDBusConnection *control = g_dbus_connection_new_for_address_sync(
+      address.c_str(),
+      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+      nullptr, nullptr, &error);
+  GDBusNodeInfo *node = g_dbus_node_info_new_for_xml(kControlXml, nullptr);
+  const GDBusInterfaceVTable vtable = {control_call, nullptr, nullptr, {nullptr}};
+  GVariant *owned = nullptr;
+  if (control != nullptr &&
+      g_dbus_connection_register_object(control, kControlPath, node->interfaces[0], &vtable, &sim,
+                                        nullptr, &error) != 0)
+    owned = g_dbus_connection_call_sync(
+        control, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "RequestName", g_variant_new("(su)", kControlName, 4u), G_VARIANT_TYPE("(u)"),
+        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
+  if (owned == nullptr) {
+    fprintf(stderr, "simulator control: %s\n", error->message);
+    _exit(1);
+  }
+  g_variant_unref(owned);
+  GMainLoop *loop = g_main_loop_new(nullptr, FALSE);
+  g_unix_signal_add(SIGTERM, quit_loop, loop);
+  g_unix_signal_add(SIGINT, quit_loop, loop);
+  if (write(ready_fd, "ready\n", 6) != 6) _exit(1);
+  close(ready_fd);
+  g_main_loop_run(loop);
+  sim.stop();
+  _exit(0);
+}
+
+void end_process(pid_t *pid) {
+  if (*pid <= 0) return;
+  kill(*pid, SIGTERM);
+  waitpid(*pid, nullptr, 0);
+  *pid = -1;
+}
+
+}  // namespace
+
+bool Stage::start(const std::string &bus_config, std::string *error) {
+  int out[2];
+  if (pipe(out) != 0) return *error = strerror(errno), false;
+  bus_pid_ = fork();
+  if (bus_pid_ < 0) return *error = strerror(errno), false;
+  if (bus_pid_ == 0) {
+    die_with_parent();
+    dup2(out[1], STDOUT_FILENO);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDERR_FILENO);
+    close(out[0]);
+    close(out[1]);
+    std::string config = "--config-file=" + bus_config;
+    execlp("dbus-daemon", "dbus-daemon", config.c_str(), "--nofork", "--print-address=1",
+           static_cast<char *>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  const bool got = read_line(out[0], &address_);
+  close(out[0]);
+  if (!got || address_.empty()) return *error = "dbus-daemon printed no address", false;
+
+  int ready[2];
+  if (pipe(ready) != 0) return *error = strerror(errno), false;
+  sim_pid_ = fork();
+  if (sim_pid_ < 0) return *error = strerror(errno), false;
+  if (sim_pid_ == 0) {
+    die_with_parent();
+    close(ready[0]);
+    serve(address_, ready[1]);
+  }
+  close(ready[1]);
+  std::string line;
+  const bool up = read_line(ready[0], &line);
+  close(ready[0]);
+  if (!up) return *error = "the simulator did not start", false;
+  return true;
+}
+
+void Stage::stop() {
+  end_process(&sim_pid_);
+  end_process(&bus_pid_);
+}
+
+void Stage::kill_now() const {
+  if (sim_pid_ > 0) kill(sim_pid_, SIGTERM);
+  if (bus_pid_ > 0) kill(bus_pid_, SIGTERM);
+}
+
+Control::~Control() {
+  if (connection_ != nullptr) {
+    g_dbus_connection_close_sync(connection_, nullptr, nullptr);
+    g_object_unref(connection_);
+  }
+}
+
+bool Control::connect(const std::string &address, GError **error) {
+  connection_ = g_dbus_connection_new_for_address_sync(
+      address.c_str(),
+      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+      nullptr, nullptr, error);
+  return connection_ != nullptr;
+}
+
+GVariant *Control::call(const char *method) {
+  GError *error = nullptr;
+  GVariant *reply = g_dbus_connection_call_sync(connection_, kControlName, kControlPath,
+                                                kControlInterface, method, nullptr, nullptr,
+                                                G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
+  if (reply == nullptr) {
+    fprintf(stderr, "simulator control %s: %s\n", method, error->message);
+    g_error_free(error);
+  }
+  return reply;
+}
+
+void Control::reset() {
+  GVariant *reply = call("Reset");
+  if (reply != nullptr) g_variant_unref(reply);
+}
+
+std::vector<LoggedCall> Control::log() {
+  std::vector<LoggedCall> out;
+  GVariant *reply = call("Log");
+  if (reply == nullptr) return out;
+  GVariantIter *iter = nullptr;
+  g_variant_get(reply, "(a(ssssss))", &iter);
+  const gchar *f[6];
+  while (g_variant_iter_next(iter, "(&s&s&s&s&s&s)", &f[0], &f[1], &f[2], &f[3], &f[4], &f[5]))
+    out.push_back(LoggedCall{f[0], f[1], f[2], f[3], f[4], f[5]});
+  g_variant_iter_free(iter);
+  g_variant_unref(reply);
+  return out;
+}
+
+Load Control::load() {
+  Load l;
+  GVariant *reply = call("Load");
+  if (reply == nullptr) return l;
+  guint64 calls = 0, handling = 0, turnaround = 0;
+  g_variant_get(reply, "(ttt)", &calls, &handling, &turnaround);
+  g_variant_unref(reply);
+  l.calls = calls;
+  l.handling_ns = handling;
+  l.turnaround_ns = turnaround;
+  return l;
+}
+
+}  // namespace optics_bench

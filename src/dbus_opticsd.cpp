@@ -128,6 +128,7 @@ gboolean dbus_opticsd_focus_is_focus_controllable(guint32 optics_index,
                             error);
 }
 
+
 // ---- Zoom ----
 
 gdouble *max_magnifications = nullptr;
@@ -149,8 +150,8 @@ bool zoom_unit_count(guint32 optics_index, gint32 *count, GError **error) {
 }
 
 // A double reply of a zoom getter; code 9 naming `what` when it is out of range.
-gboolean zoom_get_double(guint32 optics_index, const gchar *method, gdouble low,
-                         gdouble high, const gchar *what, gdouble *out, GError **error) {
+gboolean zoom_get_double(guint32 optics_index, const gchar *method, gdouble low, gdouble high,
+                         const gchar *what, gdouble *out, GError **error) {
   VariantPtr reply(dbus_call_opticsd(optics_index, kZoomInterface, method, nullptr, error));
   if (*error != nullptr) return FALSE;
   gdouble value = 0;
@@ -170,8 +171,8 @@ __attribute__((destructor)) void free_max_magnifications() {
 
 }  // namespace
 
-gboolean dbus_opticsd_zoom_set_zoom_based_trace_mode(guint32 optics_index,
-                                                    OpticsZoomTraceMode mode, GError **error) {
+gboolean dbus_opticsd_zoom_set_zoom_based_trace_mode(guint32 optics_index, OpticsZoomTraceMode mode,
+                                                     GError **error) {
   const gchar *name = enum_utils_trace_mode_to_string(mode);
   if (name == nullptr) {
     set_optics_error(error, OPTICS_ERROR_INTERNAL);
@@ -181,16 +182,13 @@ gboolean dbus_opticsd_zoom_set_zoom_based_trace_mode(guint32 optics_index,
                                   g_variant_new("(s)", name), error);
 }
 
-gboolean dbus_opticsd_zoom_set_zoom_speed(guint32 optics_index, gdouble speed,
-                                          GError **error) {
+gboolean dbus_opticsd_zoom_set_zoom_speed(guint32 optics_index, gdouble speed, GError **error) {
   return optics::opticsd_exchange(optics_index, kZoomInterface, "SetZoomSpeed",
                                   g_variant_new("(d)", speed), error);
 }
 
-gboolean dbus_opticsd_zoom_get_zoom_speed(guint32 optics_index, gdouble *speed,
-                                          GError **error) {
-  return zoom_get_double(optics_index, "GetZoomSpeed", 0, 1, "Invalid zoom speed", speed,
-                         error);
+gboolean dbus_opticsd_zoom_get_zoom_speed(guint32 optics_index, gdouble *speed, GError **error) {
+  return zoom_get_double(optics_index, "GetZoomSpeed", 0, 1, "Invalid zoom speed", speed, error);
 }
 
 gboolean dbus_opticsd_zoom_set_magnification(guint32 optics_index, gdouble magnification,
@@ -207,8 +205,7 @@ gboolean dbus_opticsd_zoom_get_magnification(guint32 optics_index, gdouble *magn
 
 gboolean dbus_opticsd_zoom_update_magnification_limits(guint32 optics_index,
                                                        gdouble *min_magnification,
-                                                       gdouble *max_magnification,
-                                                       GError **error) {
+                                                       gdouble *max_magnification, GError **error) {
   gint32 count = 0;
   if (!zoom_unit_count(optics_index, &count, error)) return FALSE;
   VariantPtr value(
@@ -230,8 +227,7 @@ gboolean dbus_opticsd_zoom_update_magnification_limits(guint32 optics_index,
 
 gboolean dbus_opticsd_zoom_get_magnification_limits(guint32 optics_index,
                                                     gdouble *min_magnification,
-                                                    gdouble *max_magnification,
-                                                    GError **error) {
+                                                    gdouble *max_magnification, GError **error) {
   gint32 count = 0;
   if (!zoom_unit_count(optics_index, &count, error)) return FALSE;
   if (max_magnifications != nullptr && max_magnifications[optics_index] > 0) {
@@ -253,8 +249,7 @@ gboolean dbus_opticsd_zoom_stop_zoom(guint32 optics_index, GError **error) {
 
 // ---- FBC ----
 
-gboolean dbus_opticsd_focus_enable_FBC(guint32 optics_index, gboolean enabled,
-                                       GError **error) {
+gboolean dbus_opticsd_focus_enable_FBC(guint32 optics_index, gboolean enabled, GError **error) {
   return optics::opticsd_exchange(optics_index, "com.vorn.Focus1", "SetFBCEnabled",
                                   g_variant_new("(b)", enabled), error);
 }

@@ -13,6 +13,7 @@ gboolean optics_get_capabilities(guint32 optics_index, OpticsCapabilities *capab
   return dbus_opticsd_optics_get_capabilities(optics_index, capabilities, error);
 }
 
+
 // ---- Zoom ----
 
 namespace {
@@ -30,8 +31,7 @@ gboolean invalid_zoom_argument(const gchar *detail, GError **error) {
 
 }  // namespace
 
-gboolean optics_set_trace_mode(guint32 optics_index, OpticsZoomTraceMode mode,
-                               GError **error) {
+gboolean optics_set_trace_mode(guint32 optics_index, OpticsZoomTraceMode mode, GError **error) {
   if (!zoom_usable(optics_index, error)) return FALSE;
   if (!enum_utils_is_valid_trace_mode(mode))
     return invalid_zoom_argument("Invalid trace mode", error);
@@ -58,8 +58,7 @@ gboolean optics_set_zoom(guint32 optics_index, gdouble zoom, GError **error) {
     return FALSE;
   // One rounding after the product, so zoom 0 and 1 land exactly on the limits.
   const gdouble range = maximum - minimum;
-  return dbus_opticsd_zoom_set_magnification(optics_index, std::fma(range, zoom, minimum),
-                                             error);
+  return dbus_opticsd_zoom_set_magnification(optics_index, std::fma(range, zoom, minimum), error);
 }
 
 gboolean optics_get_zoom(guint32 optics_index, gdouble *zoom, GError **error) {
@@ -68,8 +67,7 @@ gboolean optics_get_zoom(guint32 optics_index, gdouble *zoom, GError **error) {
   gdouble minimum = 0, maximum = 0, magnification = 0;
   if (!dbus_opticsd_zoom_get_magnification_limits(optics_index, &minimum, &maximum, error))
     return FALSE;
-  if (!dbus_opticsd_zoom_get_magnification(optics_index, &magnification, error))
-    return FALSE;
+  if (!dbus_opticsd_zoom_get_magnification(optics_index, &magnification, error)) return FALSE;
   const gdouble range = maximum - minimum;
   // A unit whose maximum is the minimum has one position only: zoom 0.
   *zoom = range > 0 ? (magnification - minimum) / range : 0.0;
@@ -113,8 +111,7 @@ gboolean optics_enable_FBC(guint32 optics_index, gboolean enabled, GError **erro
   if (!dbus_opticsd_focus_enable_FBC(optics_index, enabled, error)) return FALSE;
   // FBC changes the unit's maximum magnification, on which the zoom mapping rests.
   gdouble minimum = 0, maximum = 0;
-  return dbus_opticsd_zoom_update_magnification_limits(optics_index, &minimum, &maximum,
-                                                       error);
+  return dbus_opticsd_zoom_update_magnification_limits(optics_index, &minimum, &maximum, error);
 }
 
 

@@ -128,13 +128,135 @@ gboolean dbus_opticsd_focus_is_focus_controllable(guint32 optics_index,
                             error);
 }
 
+
 // ---- Zoom ----
+
+gdouble *max_magnifications = nullptr;
+
+namespace {
+
+constexpr gchar kZoomInterface[] = "com.vorn.Zoom1";
+
+// The count check of the two limit bindings: code 3 when the index names no unit.
+bool zoom_unit_count(guint32 optics_index, gint32 *count, GError **error) {
+  const gint32 n = dbus_opticsd_optics_get_nbr_of_optics(error);
+  if (*error != nullptr) return false;
+  if (n <= 0 || optics_index >= static_cast<guint32>(n)) {
+    set_optics_error(error, OPTICS_ERROR_INTERNAL);
+    return false;
+  }
+  *count = n;
+  return true;
+}
+
+// A double reply of a zoom getter; code 9 naming `what` when it is out of range.
+gboolean zoom_get_double(guint32 optics_index, const gchar *method, gdouble low, gdouble high,
+                         const gchar *what, gdouble *out, GError **error) {
+  VariantPtr reply(dbus_call_opticsd(optics_index, kZoomInterface, method, nullptr, error));
+  if (*error != nullptr) return FALSE;
+  gdouble value = 0;
+  if (!optics::reply_double(reply.get(), &value, error)) return FALSE;
+  if (!optics::within(value, low, high)) {
+    optics::set_unexpected_return(error, "%s: %f", what, value);
+    return FALSE;
+  }
+  *out = value;
+  return TRUE;
+}
+
+__attribute__((destructor)) void free_max_magnifications() {
+  g_free(max_magnifications);
+  max_magnifications = nullptr;
+}
+
+}  // namespace
+
+gboolean dbus_opticsd_zoom_set_zoom_based_trace_mode(guint32 optics_index, OpticsZoomTraceMode mode,
+                                                     GError **error) {
+  const gchar *name = enum_utils_trace_mode_to_string(mode);
+  if (name == nullptr) {
+    set_optics_error(error, OPTICS_ERROR_INTERNAL);
+    return FALSE;
+  }
+  return optics::opticsd_exchange(optics_index, kZoomInterface, "SetZoomTraceMode",
+                                  g_variant_new("(s)", name), error);
+}
+
+gboolean dbus_opticsd_zoom_set_zoom_speed(guint32 optics_index, gdouble speed, GError **error) {
+  return optics::opticsd_exchange(optics_index, kZoomInterface, "SetZoomSpeed",
+                                  g_variant_new("(d)", speed), error);
+}
+
+gboolean dbus_opticsd_zoom_get_zoom_speed(guint32 optics_index, gdouble *speed, GError **error) {
+  return zoom_get_double(optics_index, "GetZoomSpeed", 0, 1, "Invalid zoom speed", speed, error);
+}
+
+gboolean dbus_opticsd_zoom_set_magnification(guint32 optics_index, gdouble magnification,
+                                             GError **error) {
+  return optics::opticsd_exchange(optics_index, kZoomInterface, "SetMagnification",
+                                  g_variant_new("(d)", magnification), error);
+}
+
+gboolean dbus_opticsd_zoom_get_magnification(guint32 optics_index, gdouble *magnification,
+                                             GError **error) {
+  return zoom_get_double(optics_index, "GetMagnification", 0, 1000, "Invalid magnification",
+                         magnification, error);
+}
+
+gboolean dbus_opticsd_zoom_update_magnification_limits(guint32 optics_index,
+                                                       gdouble *min_magnification,
+                                                       gdouble *max_magnification, GError **error) {
+  gint32 count = 0;
+  if (!zoom_unit_count(optics_index, &count, error)) return FALSE;
+  VariantPtr value(
+      dbus_get_property_opticsd(optics_index, kZoomInterface, "MaxMagnification", error));
+  if (*error != nullptr) return FALSE;
+  if (!optics::value_has_type(value.get(), G_VARIANT_TYPE_DOUBLE, error)) return FALSE;
+  const gdouble maximum = g_variant_get_double(value.get());
+  // A refused maximum (NaN included) leaves the cache as it was.
+  if (!optics::within(maximum, 1, 1000)) {
+    optics::set_unexpected_return(error, "Invalid max magnification: %f", maximum);
+    return FALSE;
+  }
+  if (max_magnifications == nullptr) max_magnifications = g_new0(gdouble, count);
+  max_magnifications[optics_index] = maximum;
+  *min_magnification = 1.0;
+  *max_magnification = maximum;
+  return TRUE;
+}
+
+gboolean dbus_opticsd_zoom_get_magnification_limits(guint32 optics_index,
+                                                    gdouble *min_magnification,
+                                                    gdouble *max_magnification, GError **error) {
+  gint32 count = 0;
+  if (!zoom_unit_count(optics_index, &count, error)) return FALSE;
+  if (max_magnifications != nullptr && max_magnifications[optics_index] > 0) {
+    *min_magnification = 1.0;
+    *max_magnification = max_magnifications[optics_index];
+    return TRUE;
+  }
+  return dbus_opticsd_zoom_update_magnification_limits(optics_index, min_magnification,
+                                                       max_magnification, error);
+}
+
+gboolean dbus_opticsd_zoom_stop_zoom(guint32 optics_index, GError **error) {
+  return optics::opticsd_exchange(optics_index, kZoomInterface, "Stop", nullptr, error);
+}
 
 
 // ---- Focus drive and compensation ----
 
 
 // ---- FBC ----
+
+gboolean dbus_opticsd_focus_enable_FBC(guint32 optics_index, gboolean enabled, GError **error) {
+  return optics::opticsd_exchange(optics_index, "com.vorn.Focus1", "SetFBCEnabled",
+                                  g_variant_new("(b)", enabled), error);
+}
+
+gboolean dbus_opticsd_focus_get_FBC_supported(guint32 optics_index, GError **error) {
+  return read_bool_property(optics_index, "com.vorn.Focus1", "FBCSupported", error);
+}
 
 
 // ---- Day/night ----

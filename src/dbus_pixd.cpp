@@ -33,8 +33,8 @@ struct FocusInterface {
 
 static const FocusInterface kContinuousFocus = {
     "com.vorn.ContinuousFocus", "SetLegacyFocusPosition", "GetLegacyFocusPosition", "Search"};
-static const FocusInterface kInstallationFocus = {
-    "com.vorn.InstallationFocus", "SetFocusPosition", "GetFocusPosition", "PerformSearch"};
+static const FocusInterface kInstallationFocus = {"com.vorn.InstallationFocus", "SetFocusPosition",
+                                                  "GetFocusPosition", "PerformSearch"};
 
 // The interface of a focus mode; code 3 for a mode that has none, before any call.
 static const FocusInterface *focus_interface(OpticsFocusMode focus_mode, GError **error) {
@@ -93,9 +93,9 @@ gboolean dbus_pixd_autofocus_set_focus_window(guint32 channel, OpticsFocusMode f
                                               gdouble width, gdouble height, GError **error) {
   const FocusInterface *focus_if = focus_interface(focus_mode, error);
   if (focus_if == nullptr) return FALSE;
-  return optics::pixd_exchange(
-      channel, "Focus", focus_if->name, "SetFocusWindow",
-      g_variant_new("(dddd)", upper_left_x, upper_left_y, width, height), error);
+  return optics::pixd_exchange(channel, "Focus", focus_if->name, "SetFocusWindow",
+                               g_variant_new("(dddd)", upper_left_x, upper_left_y, width, height),
+                               error);
 }
 
 gboolean dbus_pixd_autofocus_get_focus_window(guint32 channel, OpticsFocusMode focus_mode,
@@ -123,8 +123,7 @@ gboolean dbus_pixd_autofocus_perform_search(guint32 channel, OpticsFocusMode foc
                                             GError **error) {
   const FocusInterface *focus_if = focus_interface(focus_mode, error);
   if (focus_if == nullptr) return FALSE;
-  return optics::pixd_exchange(channel, "Focus", focus_if->name, focus_if->search, nullptr,
-                               error);
+  return optics::pixd_exchange(channel, "Focus", focus_if->name, focus_if->search, nullptr, error);
 }
 
 // ---- Continuous-autofocus settings ----
@@ -171,8 +170,8 @@ gboolean dbus_pixd_autofocus_set_dioptre(guint32 channel, gdouble dioptre, GErro
                              OPTICS_ERROR_SET_DIOPTRE, error);
 }
 
-gboolean dbus_pixd_autofocus_dioptre_to_focus(guint32 channel, gdouble dioptre,
-                                              gdouble *focus_out, GError **error) {
+gboolean dbus_pixd_autofocus_dioptre_to_focus(guint32 channel, gdouble dioptre, gdouble *focus_out,
+                                              GError **error) {
   VariantPtr reply(dbus_call_pixd(channel, "Focus", kContinuous,
                                   "GetLegacyFocusPositionFromDioptre",
                                   g_variant_new("(d)", dioptre), error));

@@ -48,18 +48,17 @@ gboolean optics_set_focus_window(guint32 optics_index, gdouble upper_left_x, gdo
     set_detailed_optics_error(error, OPTICS_ERROR_INVALID_PARAMETER, "Invalid focus window");
     return FALSE;
   }
-  return dbus_pixd_autofocus_set_focus_window(optics_index, mode, upper_left_x, upper_left_y,
-                                              width, height, error);
+  return dbus_pixd_autofocus_set_focus_window(optics_index, mode, upper_left_x, upper_left_y, width,
+                                              height, error);
 }
 
-gboolean optics_get_focus_window(guint32 optics_index, gdouble *upper_left_x,
-                                 gdouble *upper_left_y, gdouble *width, gdouble *height,
-                                 GError **error) {
+gboolean optics_get_focus_window(guint32 optics_index, gdouble *upper_left_x, gdouble *upper_left_y,
+                                 gdouble *width, gdouble *height, GError **error) {
   OPTICS_ASSERT(upper_left_x != NULL && upper_left_y != NULL && width != NULL && height != NULL);
   const OpticsFocusMode mode = focus_mode_gate(optics_index, error);
   if (mode == OPTICS_FOCUS_MODE_NONE) return FALSE;
-  return dbus_pixd_autofocus_get_focus_window(optics_index, mode, upper_left_x, upper_left_y,
-                                              width, height, error);
+  return dbus_pixd_autofocus_get_focus_window(optics_index, mode, upper_left_x, upper_left_y, width,
+                                              height, error);
 }
 
 gboolean optics_perform_focus_search(guint32 optics_index, GError **error) {
@@ -74,8 +73,7 @@ static constexpr gchar kNoContinuousAutofocus[] = "Continuous autofocus is not s
 static constexpr gchar kNoSpotfocus[] = "Spotfocus is only supported for continuous focus";
 
 // Common check, focus gate, then continuous mode. `detail` NULL: the plain code 8 error.
-static gboolean continuous_mode_gate(guint32 optics_index, const gchar *detail,
-                                     GError **error) {
+static gboolean continuous_mode_gate(guint32 optics_index, const gchar *detail, GError **error) {
   const OpticsFocusMode mode = focus_mode_gate(optics_index, error);
   if (mode == OPTICS_FOCUS_MODE_NONE) return FALSE;
   if (mode == OPTICS_FOCUS_MODE_CONTINUOUS) return TRUE;
@@ -137,8 +135,8 @@ gboolean optics_set_dioptre(guint32 optics_index, gdouble dioptre, GError **erro
   return dbus_pixd_autofocus_set_dioptre(optics_index, dioptre, error);
 }
 
-gboolean optics_dioptre_to_generic_focus(guint32 optics_index, gdouble dioptre,
-                                         gdouble *focus_out, GError **error) {
+gboolean optics_dioptre_to_generic_focus(guint32 optics_index, gdouble dioptre, gdouble *focus_out,
+                                         GError **error) {
   OPTICS_ASSERT(focus_out != NULL);
   if (!continuous_mode_gate(optics_index, nullptr, error)) return FALSE;
   if (!optics_utils_validate_dioptre(dioptre)) return refuse_value("Invalid dioptre", error);

@@ -161,8 +161,7 @@ TEST_P(FocusModeTest, RefusedAndOutOfRangeRepliesKeepOutValues) {
   };
   const Match window = Match::get(c.interface, "FocusWindow");
   for (const auto &row : window_rows) {
-    sim().script(window,
-                 {Answer::value(g_variant_new("(dddd)", row.x, row.y, row.w, row.h))});
+    sim().script(window, {Answer::value(g_variant_new("(dddd)", row.x, row.y, row.w, row.h))});
     ErrorSlot err;
     double x = 7, y = 7, w = 7, h = 7;
     EXPECT_FALSE(optics_get_focus_window(c.index, &x, &y, &w, &h, &err));
@@ -230,8 +229,8 @@ TEST_F(FocusTest, FocusValueBounds) {
   struct {
     double focus;
     const char *sent;  // nullptr: refused, nothing sent
-  } rows[] = {{0, "(0.0,)"}, {1, "(1.0,)"}, {1.5, nullptr}, {-0.1, nullptr}, {NAN, nullptr},
-              {INFINITY, nullptr}};
+  } rows[] = {{0, "(0.0,)"},   {1, "(1.0,)"},  {1.5, nullptr},
+              {-0.1, nullptr}, {NAN, nullptr}, {INFINITY, nullptr}};
   for (const auto &row : rows) {
     ErrorSlot err;
     const gboolean ok = optics_set_focus(0, row.focus, &err);
@@ -345,10 +344,11 @@ TEST_F(FocusTest, BindingsAddressTheChannel) {
   double focus = -1;
   EXPECT_TRUE(dbus_pixd_autofocus_get_focus(1, &focus, OPTICS_FOCUS_MODE_INSTALLATION, &err));
   EXPECT_EQ(focus, 0.5);
-  EXPECT_FALSE(
-      dbus_pixd_autofocus_set_focus_window(0, OPTICS_FOCUS_MODE_CONTINUOUS, 0.6, 0, 0.5, 0.5, &err));
-  EXPECT_TRUE(IsOpticsErrorPrefix(err.get(), 2, "Error when making dbus call: GDBus.Error:"
-                                                "org.freedesktop.DBus.Error.InvalidArgs"));
+  EXPECT_FALSE(dbus_pixd_autofocus_set_focus_window(0, OPTICS_FOCUS_MODE_CONTINUOUS, 0.6, 0, 0.5,
+                                                    0.5, &err));
+  EXPECT_TRUE(IsOpticsErrorPrefix(err.get(), 2,
+                                  "Error when making dbus call: GDBus.Error:"
+                                  "org.freedesktop.DBus.Error.InvalidArgs"));
   auto calls = sim().calls();
   ASSERT_EQ(calls.size(), 3u);
   EXPECT_EQ(calls[0].destination, pixd_name(1));
@@ -370,9 +370,9 @@ TEST_F(FocusTest, RepliesOfAnotherTypeAreInternalErrors) {
       {Match::method(kContinuous, "GetLegacyFocusPosition"),
        Answer::reply(g_variant_new("(b)", TRUE))},
       {Match::method(kContinuous, "GetLegacyFocusPosition"), Answer::reply(g_variant_new("()"))},
-      {Match::get(kContinuous, "FocusWindow"), Answer::value(g_variant_new("(ddd)", 0.0, 0.0, 1.0))},
       {Match::get(kContinuous, "FocusWindow"),
-       Answer::value(g_variant_new("(iiii)", 0, 0, 1, 1))},
+       Answer::value(g_variant_new("(ddd)", 0.0, 0.0, 1.0))},
+      {Match::get(kContinuous, "FocusWindow"), Answer::value(g_variant_new("(iiii)", 0, 0, 1, 1))},
       {Match::get(kContinuous, "FocusWindow"), Answer::value(g_variant_new_double(0.5))},
       {Match::get(kContinuous, "FocusWindow"), Answer::reply(g_variant_new("()"))},
   };
@@ -429,7 +429,7 @@ TEST(FocusSimulator, SearchKeepsTheFocusMovingThenSettles) {
   }
   EXPECT_FALSE(device.units[0].focus_moving);
   EXPECT_NEAR(elapsed, 1.5, 0.06);
-  EXPECT_LT(seen_min, 0.2);  // the sweep started at the near limit
+  EXPECT_LT(seen_min, 0.2);                               // the sweep started at the near limit
   EXPECT_DOUBLE_EQ(device.units[0].focus_position, 0.5);  // sharp at 0 dioptres
 }
 

@@ -411,6 +411,39 @@ TEST_F(AutofocusTest, ConversionReplyMustBeAFocusPosition) {
   }
 }
 
+// The simulator's focus object also takes its two properties through "Set".
+TEST_F(AutofocusTest, EnabledAndWindowAreWritableProperties) {
+  ErrorSlot err;
+  optics_sim::Value reply = optics_sim::hold(dbus_set_property_pixd(
+      0, "Focus", kContinuous, "Enabled", g_variant_new_boolean(TRUE), &err));
+  ASSERT_EQ(err.get(), nullptr);
+  reply = optics_sim::hold(dbus_set_property_pixd(
+      0, "Focus", kContinuous, "FocusWindow", g_variant_new("(dddd)", 0.1, 0.2, 0.3, 0.4), &err));
+  ASSERT_EQ(err.get(), nullptr);
+  gboolean enabled = FALSE;
+  double x, y, w, h;
+  ASSERT_TRUE(optics_get_continuous_autofocus_enabled_status(0, &enabled, &err));
+  ASSERT_TRUE(optics_get_focus_window(0, &x, &y, &w, &h, &err));
+  EXPECT_TRUE(enabled);
+  EXPECT_EQ((std::array<double, 4>{x, y, w, h}), (std::array<double, 4>{0.1, 0.2, 0.3, 0.4}));
+  // Values of another type, or a window outside the image, are refused.
+  for (GVariant *value :
+       {g_variant_new_string("on"), g_variant_new("(dddd)", 0.5, 0.0, 0.6, 0.1)}) {
+    const char *property =
+        g_variant_is_of_type(value, G_VARIANT_TYPE_STRING) ? "Enabled" : "FocusWindow";
+    ErrorSlot refused;
+    reply = optics_sim::hold(
+        dbus_set_property_pixd(0, "Focus", kContinuous, property, value, &refused));
+    EXPECT_EQ(reply, nullptr);
+    EXPECT_TRUE(IsOpticsErrorPrefix(
+        refused.get(), 2,
+        "Error when making dbus call: GDBus.Error:org.freedesktop.DBus.Error.InvalidArgs"));
+  }
+  auto sets = sim().calls(Match::method("org.freedesktop.DBus.Properties", "Set"));
+  ASSERT_EQ(sets.size(), 4u);
+  EXPECT_EQ(sets[0].params_text, "('com.vorn.ContinuousFocus', 'Enabled', <true>)");
+}
+
 TEST(AutofocusAssertions, GettersRequireOutPointers) {
   ErrorSlot err;
   EXPECT_DEATH(optics_get_continuous_autofocus_enabled_status(0, nullptr, &err),

@@ -433,6 +433,34 @@ TEST(FocusSimulator, SearchKeepsTheFocusMovingThenSettles) {
   EXPECT_DOUBLE_EQ(device.units[0].focus_position, 0.5);  // sharp at 0 dioptres
 }
 
+TEST(FocusSimulator, InstantSearchAndSetFocusWithMotion) {
+  Device device = Device::with_units(1);
+  device.units[0].focus = FocusKind::Installation;
+  device.units[0].focus_position = 0.9;
+  optics_sim::Simulator sim(device);
+  optics_sim::Context ctx{sim, device, device.units[0], 0};
+  const auto &members = sim.members();
+  const auto *search =
+      members.find_method(optics_sim::ObjectKind::PixdFocus, kInstallation, "PerformSearch");
+  const auto *set =
+      members.find_method(optics_sim::ObjectKind::PixdFocus, kInstallation, "SetFocusPosition");
+  ASSERT_NE(search, nullptr);
+  ASSERT_NE(set, nullptr);
+  // Instant: the search is over when it is answered.
+  ASSERT_TRUE((*search)(ctx, nullptr).error_name.empty());
+  EXPECT_FALSE(device.units[0].focus_moving);
+  EXPECT_DOUBLE_EQ(device.units[0].focus_position, 0.5);
+  // With motion, setting the focus hands the travel to the drive.
+  device.instant = false;
+  optics_sim::Value params = optics_sim::hold(g_variant_new("(d)", 0.2));
+  optics_sim::Result r = (*set)(ctx, params.get());
+  ASSERT_TRUE(r.body);
+  EXPECT_STREQ(g_variant_get_type_string(r.body.get()), "(b)");
+  EXPECT_TRUE(device.units[0].focus_moving);
+  EXPECT_EQ(device.units[0].target_focus, 0.2);
+  EXPECT_DOUBLE_EQ(device.units[0].focus_position, 0.5);
+}
+
 TEST(FocusAssertions, GettersRequireOutPointers) {
   double v;
   ErrorSlot err;

@@ -23,9 +23,173 @@ OpticsFocusMode dbus_pixd_autofocus_get_focus_mode(guint32 channel, GError **err
 
 // ---- Focus position, window and search ----
 
+// The interface and the members that differ between the two focus modes.
+struct FocusInterface {
+  const gchar *name;
+  const gchar *set_focus;
+  const gchar *get_focus;
+  const gchar *search;
+};
+
+static const FocusInterface kContinuousFocus = {
+    "com.vorn.ContinuousFocus", "SetLegacyFocusPosition", "GetLegacyFocusPosition", "Search"};
+static const FocusInterface kInstallationFocus = {"com.vorn.InstallationFocus", "SetFocusPosition",
+                                                  "GetFocusPosition", "PerformSearch"};
+
+// The interface of a focus mode; code 3 for a mode that has none, before any call.
+static const FocusInterface *focus_interface(OpticsFocusMode focus_mode, GError **error) {
+  if (focus_mode == OPTICS_FOCUS_MODE_CONTINUOUS) return &kContinuousFocus;
+  if (focus_mode == OPTICS_FOCUS_MODE_INSTALLATION) return &kInstallationFocus;
+  set_optics_error(error, OPTICS_ERROR_INTERNAL);
+  return nullptr;
+}
+
+// A call whose "(b)" reply confirms it; a refusal gives `refused_code`.
+static gboolean pixd_confirmed_call(guint32 channel, const gchar *interface, const gchar *method,
+                                    GVariant *parameters, guint32 refused_code, GError **error) {
+  VariantPtr reply(dbus_call_pixd(channel, "Focus", interface, method, parameters, error));
+  if (*error != nullptr) return FALSE;
+  gboolean done = FALSE;
+  if (!optics::reply_boolean(reply.get(), &done, error)) return FALSE;
+  if (!done) {
+    set_optics_error(error, refused_code);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// A focus position in a reply, which must lie on the normalised scale.
+static gboolean read_focus_reply(GVariant *reply, gdouble *focus, GError **error) {
+  gdouble value = 0;
+  if (!optics::reply_double(reply, &value, error)) return FALSE;
+  if (!optics::within(value, 0, 1)) {
+    optics::set_unexpected_return(error, "Invalid focus: %f", value);
+    return FALSE;
+  }
+  *focus = value;
+  return TRUE;
+}
+
+gboolean dbus_pixd_autofocus_set_focus(guint32 channel, OpticsFocusMode focus_mode, gdouble focus,
+                                       GError **error) {
+  const FocusInterface *focus_if = focus_interface(focus_mode, error);
+  if (focus_if == nullptr) return FALSE;
+  return pixd_confirmed_call(channel, focus_if->name, focus_if->set_focus,
+                             g_variant_new("(d)", focus), OPTICS_ERROR_SET_FOCUS, error);
+}
+
+gboolean dbus_pixd_autofocus_get_focus(guint32 channel, gdouble *focus, OpticsFocusMode focus_mode,
+                                       GError **error) {
+  const FocusInterface *focus_if = focus_interface(focus_mode, error);
+  if (focus_if == nullptr) return FALSE;
+  VariantPtr reply(
+      dbus_call_pixd(channel, "Focus", focus_if->name, focus_if->get_focus, nullptr, error));
+  if (*error != nullptr) return FALSE;
+  return read_focus_reply(reply.get(), focus, error);
+}
+
+gboolean dbus_pixd_autofocus_set_focus_window(guint32 channel, OpticsFocusMode focus_mode,
+                                              gdouble upper_left_x, gdouble upper_left_y,
+                                              gdouble width, gdouble height, GError **error) {
+  const FocusInterface *focus_if = focus_interface(focus_mode, error);
+  if (focus_if == nullptr) return FALSE;
+  return optics::pixd_exchange(channel, "Focus", focus_if->name, "SetFocusWindow",
+                               g_variant_new("(dddd)", upper_left_x, upper_left_y, width, height),
+                               error);
+}
+
+gboolean dbus_pixd_autofocus_get_focus_window(guint32 channel, OpticsFocusMode focus_mode,
+                                              gdouble *upper_left_x, gdouble *upper_left_y,
+                                              gdouble *width, gdouble *height, GError **error) {
+  const FocusInterface *focus_if = focus_interface(focus_mode, error);
+  if (focus_if == nullptr) return FALSE;
+  VariantPtr value(dbus_get_property_pixd(channel, "Focus", focus_if->name, "FocusWindow", error));
+  if (*error != nullptr) return FALSE;
+  if (!optics::value_has_type(value.get(), G_VARIANT_TYPE("(dddd)"), error)) return FALSE;
+  gdouble x = 0, y = 0, w = 0, h = 0;
+  g_variant_get(value.get(), "(dddd)", &x, &y, &w, &h);
+  if (!optics_utils_validate_focus_window(x, y, w, h)) {
+    optics::set_unexpected_return(error, "Invalid focus window: %f, %f, %f, %f", x, y, w, h);
+    return FALSE;
+  }
+  *upper_left_x = x;
+  *upper_left_y = y;
+  *width = w;
+  *height = h;
+  return TRUE;
+}
+
+gboolean dbus_pixd_autofocus_perform_search(guint32 channel, OpticsFocusMode focus_mode,
+                                            GError **error) {
+  const FocusInterface *focus_if = focus_interface(focus_mode, error);
+  if (focus_if == nullptr) return FALSE;
+  return optics::pixd_exchange(channel, "Focus", focus_if->name, focus_if->search, nullptr, error);
+}
 
 // ---- Continuous-autofocus settings ----
 
+static constexpr gchar kContinuous[] = "com.vorn.ContinuousFocus";
+
+// A GVariant boolean keeps only the low byte of a gboolean: normalise first.
+static GVariant *switch_parameters(gboolean enabled) {
+  return g_variant_new("(b)", enabled != FALSE);
+}
+
+gboolean dbus_pixd_autofocus_enable_continuous_autofocus(guint32 channel, gboolean enabled,
+                                                         GError **error) {
+  return optics::pixd_exchange(channel, "Focus", kContinuous, "SetEnabled",
+                               switch_parameters(enabled), error);
+}
+
+gboolean dbus_pixd_autofocus_get_continuous_autofocus_enabled_status(guint32 channel,
+                                                                     gboolean *enabled,
+                                                                     GError **error) {
+  VariantPtr value(dbus_get_property_pixd(channel, "Focus", kContinuous, "Enabled", error));
+  if (*error != nullptr) return FALSE;
+  if (!optics::value_has_type(value.get(), G_VARIANT_TYPE_BOOLEAN, error)) return FALSE;
+  *enabled = g_variant_get_boolean(value.get());
+  return TRUE;
+}
+
+gboolean dbus_pixd_autofocus_set_focus_near_limit(guint32 channel, gdouble near_limit,
+                                                  GError **error) {
+  return pixd_confirmed_call(channel, kContinuous, "SetLegacyFocusNearLimit",
+                             g_variant_new("(d)", near_limit), OPTICS_ERROR_SET_FOCUS_NEAR_LIMIT,
+                             error);
+}
+
+gboolean dbus_pixd_autofocus_set_focus_far_limit(guint32 channel, gdouble far_limit,
+                                                 GError **error) {
+  return pixd_confirmed_call(channel, kContinuous, "SetLegacyFocusFarLimit",
+                             g_variant_new("(d)", far_limit), OPTICS_ERROR_SET_FOCUS_FAR_LIMIT,
+                             error);
+}
+
+gboolean dbus_pixd_autofocus_set_dioptre(guint32 channel, gdouble dioptre, GError **error) {
+  return pixd_confirmed_call(channel, kContinuous, "SetDioptre", g_variant_new("(d)", dioptre),
+                             OPTICS_ERROR_SET_DIOPTRE, error);
+}
+
+gboolean dbus_pixd_autofocus_dioptre_to_focus(guint32 channel, gdouble dioptre, gdouble *focus_out,
+                                              GError **error) {
+  VariantPtr reply(dbus_call_pixd(channel, "Focus", kContinuous,
+                                  "GetLegacyFocusPositionFromDioptre",
+                                  g_variant_new("(d)", dioptre), error));
+  if (*error != nullptr) return FALSE;
+  return read_focus_reply(reply.get(), focus_out, error);
+}
+
+gboolean dbus_pixd_autofocus_set_dome_compensation(guint32 channel, gboolean enabled,
+                                                   GError **error) {
+  return optics::pixd_exchange(channel, "Focus", kContinuous, "SetDomeCompensationEnabled",
+                               switch_parameters(enabled), error);
+}
+
+gboolean dbus_pixd_autofocus_set_assisted_autofocus(guint32 channel, gboolean enabled,
+                                                    GError **error) {
+  return optics::pixd_exchange(channel, "Focus", kContinuous, "SetAssistedAutoFocusEnabled",
+                               switch_parameters(enabled), error);
+}
 
 // ---- Field of view ----
 

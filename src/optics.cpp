@@ -90,9 +90,142 @@ gboolean optics_stop_zoom(guint32 optics_index, GError **error) {
 
 // ---- Focus position, window and search ----
 
+// Common check, then the focus-mode gate: the unit's mode, or NONE with the error set.
+static OpticsFocusMode focus_mode_gate(guint32 optics_index, GError **error) {
+  if (!optics_utils_validate_common_input(optics_index, error)) return OPTICS_FOCUS_MODE_NONE;
+  const OpticsFocusMode mode = optics_utils_get_supported_focus_mode(optics_index, error);
+  return *error == nullptr ? mode : OPTICS_FOCUS_MODE_NONE;
+}
+
+gboolean optics_set_focus(guint32 optics_index, gdouble focus, GError **error) {
+  const OpticsFocusMode mode = focus_mode_gate(optics_index, error);
+  if (mode == OPTICS_FOCUS_MODE_NONE) return FALSE;
+  if (!optics::within(focus, 0, 1)) {
+    set_detailed_optics_error(error, OPTICS_ERROR_INVALID_PARAMETER, "Invalid focus value");
+    return FALSE;
+  }
+  return dbus_pixd_autofocus_set_focus(optics_index, mode, focus, error);
+}
+
+gboolean optics_get_focus(guint32 optics_index, gdouble *focus, GError **error) {
+  OPTICS_ASSERT(focus != NULL);
+  const OpticsFocusMode mode = focus_mode_gate(optics_index, error);
+  if (mode == OPTICS_FOCUS_MODE_NONE) return FALSE;
+  return dbus_pixd_autofocus_get_focus(optics_index, focus, mode, error);
+}
+
+gboolean optics_set_focus_window(guint32 optics_index, gdouble upper_left_x, gdouble upper_left_y,
+                                 gdouble width, gdouble height, GError **error) {
+  const OpticsFocusMode mode = focus_mode_gate(optics_index, error);
+  if (mode == OPTICS_FOCUS_MODE_NONE) return FALSE;
+  if (!optics_utils_validate_focus_window(upper_left_x, upper_left_y, width, height)) {
+    set_detailed_optics_error(error, OPTICS_ERROR_INVALID_PARAMETER, "Invalid focus window");
+    return FALSE;
+  }
+  return dbus_pixd_autofocus_set_focus_window(optics_index, mode, upper_left_x, upper_left_y, width,
+                                              height, error);
+}
+
+gboolean optics_get_focus_window(guint32 optics_index, gdouble *upper_left_x, gdouble *upper_left_y,
+                                 gdouble *width, gdouble *height, GError **error) {
+  OPTICS_ASSERT(upper_left_x != NULL && upper_left_y != NULL && width != NULL && height != NULL);
+  const OpticsFocusMode mode = focus_mode_gate(optics_index, error);
+  if (mode == OPTICS_FOCUS_MODE_NONE) return FALSE;
+  return dbus_pixd_autofocus_get_focus_window(optics_index, mode, upper_left_x, upper_left_y, width,
+                                              height, error);
+}
+
+gboolean optics_perform_focus_search(guint32 optics_index, GError **error) {
+  const OpticsFocusMode mode = focus_mode_gate(optics_index, error);
+  if (mode == OPTICS_FOCUS_MODE_NONE) return FALSE;
+  return dbus_pixd_autofocus_perform_search(optics_index, mode, error);
+}
 
 // ---- Continuous-autofocus settings ----
 
+static constexpr gchar kNoContinuousAutofocus[] = "Continuous autofocus is not supported";
+static constexpr gchar kNoSpotfocus[] = "Spotfocus is only supported for continuous focus";
+
+// Common check, focus gate, then continuous mode. `detail` NULL: the plain code 8 error.
+static gboolean continuous_mode_gate(guint32 optics_index, const gchar *detail, GError **error) {
+  const OpticsFocusMode mode = focus_mode_gate(optics_index, error);
+  if (mode == OPTICS_FOCUS_MODE_NONE) return FALSE;
+  if (mode == OPTICS_FOCUS_MODE_CONTINUOUS) return TRUE;
+  if (detail != nullptr)
+    set_detailed_optics_error(error, OPTICS_ERROR_NOT_SUPPORTED, detail);
+  else
+    set_optics_error(error, OPTICS_ERROR_NOT_SUPPORTED);
+  return FALSE;
+}
+
+static gboolean refuse_value(const gchar *detail, GError **error) {
+  set_detailed_optics_error(error, OPTICS_ERROR_INVALID_PARAMETER, detail);
+  return FALSE;
+}
+
+gboolean optics_enable_continuous_autofocus(guint32 optics_index, gboolean enabled,
+                                            GError **error) {
+  if (!continuous_mode_gate(optics_index, kNoContinuousAutofocus, error)) return FALSE;
+  if (!dbus_pixd_autofocus_enable_continuous_autofocus(optics_index, enabled, error)) return FALSE;
+  if (!enabled) return TRUE;
+  // Autofocus stays on when the search fails: the switch is not undone.
+  return dbus_pixd_autofocus_perform_search(optics_index, OPTICS_FOCUS_MODE_CONTINUOUS, error);
+}
+
+gboolean optics_get_continuous_autofocus_enabled_status(guint32 optics_index, gboolean *enabled,
+                                                        GError **error) {
+  OPTICS_ASSERT(enabled != NULL);
+  if (!continuous_mode_gate(optics_index, kNoContinuousAutofocus, error)) return FALSE;
+  return dbus_pixd_autofocus_get_continuous_autofocus_enabled_status(optics_index, enabled, error);
+}
+
+gboolean optics_enable_spotfocus(guint32 optics_index, gboolean enabled, GError **error) {
+  if (!continuous_mode_gate(optics_index, kNoSpotfocus, error)) return FALSE;
+  // Both windows lie inside the image; switching off restores the whole image.
+  if (enabled)
+    return dbus_pixd_autofocus_set_focus_window(optics_index, OPTICS_FOCUS_MODE_CONTINUOUS, 0.4,
+                                                0.4, 0.2, 0.2, error);
+  return dbus_pixd_autofocus_set_focus_window(optics_index, OPTICS_FOCUS_MODE_CONTINUOUS, 0.0, 0.0,
+                                              1.0, 1.0, error);
+}
+
+gboolean optics_set_focus_near_limit(guint32 optics_index, gdouble near_limit, GError **error) {
+  if (!continuous_mode_gate(optics_index, nullptr, error)) return FALSE;
+  if (!optics_utils_validate_autofocus_limit(near_limit))
+    return refuse_value("Invalid near limit", error);
+  return dbus_pixd_autofocus_set_focus_near_limit(optics_index, near_limit, error);
+}
+
+gboolean optics_set_focus_far_limit(guint32 optics_index, gdouble far_limit, GError **error) {
+  if (!continuous_mode_gate(optics_index, nullptr, error)) return FALSE;
+  if (!optics_utils_validate_autofocus_limit(far_limit))
+    return refuse_value("Invalid far limit", error);
+  return dbus_pixd_autofocus_set_focus_far_limit(optics_index, far_limit, error);
+}
+
+gboolean optics_set_dioptre(guint32 optics_index, gdouble dioptre, GError **error) {
+  if (!continuous_mode_gate(optics_index, nullptr, error)) return FALSE;
+  if (!optics_utils_validate_dioptre(dioptre)) return refuse_value("Invalid dioptre", error);
+  return dbus_pixd_autofocus_set_dioptre(optics_index, dioptre, error);
+}
+
+gboolean optics_dioptre_to_generic_focus(guint32 optics_index, gdouble dioptre, gdouble *focus_out,
+                                         GError **error) {
+  OPTICS_ASSERT(focus_out != NULL);
+  if (!continuous_mode_gate(optics_index, nullptr, error)) return FALSE;
+  if (!optics_utils_validate_dioptre(dioptre)) return refuse_value("Invalid dioptre", error);
+  return dbus_pixd_autofocus_dioptre_to_focus(optics_index, dioptre, focus_out, error);
+}
+
+gboolean optics_set_dome_compensation(guint32 optics_index, gboolean enabled, GError **error) {
+  if (!continuous_mode_gate(optics_index, kNoContinuousAutofocus, error)) return FALSE;
+  return dbus_pixd_autofocus_set_dome_compensation(optics_index, enabled, error);
+}
+
+gboolean optics_set_assisted_autofocus(guint32 optics_index, gboolean enabled, GError **error) {
+  if (!continuous_mode_gate(optics_index, kNoContinuousAutofocus, error)) return FALSE;
+  return dbus_pixd_autofocus_set_assisted_autofocus(optics_index, enabled, error);
+}
 
 // ---- Focus drive and compensation ----
 

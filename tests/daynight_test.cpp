@@ -80,19 +80,21 @@ TEST_F(DaynightTest, ValuesOutsideTheEnumerationsAreNeverSent) {
   }
   // The bindings guard direct callers the same way, without detail.
   ErrorSlot state, mode;
-  EXPECT_FALSE(dbus_opticsd_daynight_set_daynight_state(0, static_cast<OpticsDaynightState>(5), &state));
+  EXPECT_FALSE(
+      dbus_opticsd_daynight_set_daynight_state(0, static_cast<OpticsDaynightState>(5), &state));
   EXPECT_TRUE(IsOpticsError(state.get(), 3, "Unspecified internal error"));
-  EXPECT_FALSE(dbus_opticsd_daynight_set_daynight_mode(0, static_cast<OpticsDaynightMode>(-1), &mode));
+  EXPECT_FALSE(
+      dbus_opticsd_daynight_set_daynight_mode(0, static_cast<OpticsDaynightMode>(-1), &mode));
   EXPECT_TRUE(IsOpticsError(mode.get(), 3, "Unspecified internal error"));
   EXPECT_EQ(daynight_exchanges(sim()), 0u);
 }
 
 struct ReplyCase {
   const char *name;
-  bool mode;          // GetDayNightMode, else GetDayNight
+  bool mode;  // GetDayNightMode, else GetDayNight
   GVariant *(*reply)();
-  gint32 value;       // written on success
-  int code;           // 0: accepted
+  gint32 value;  // written on success
+  int code;      // 0: accepted
   const char *message;
 };
 
@@ -226,17 +228,20 @@ TEST_F(DaynightTest, SimulatorRefusesUnknownNames) {
   start_sim(Device::with_units(1));
   for (const char *name : {"Night", "dusk"}) {
     ErrorSlot err;
-    GVariant *reply = dbus_call_opticsd(0, kDayNight, "SetDayNight", g_variant_new("(s)", name), &err);
+    GVariant *reply =
+        dbus_call_opticsd(0, kDayNight, "SetDayNight", g_variant_new("(s)", name), &err);
     EXPECT_EQ(reply, nullptr);
     EXPECT_TRUE(IsOpticsErrorPrefix(
-        err.get(), 2, "Error when making dbus call: GDBus.Error:org.freedesktop.DBus.Error.InvalidArgs"));
+        err.get(), 2,
+        "Error when making dbus call: GDBus.Error:org.freedesktop.DBus.Error.InvalidArgs"));
   }
   EXPECT_EQ(sim().with_device([](Device &d) { return d.units[0].daynight_state; }), "day");
 }
 
 TEST(DaynightAssertions, NullOutPointers) {
-  EXPECT_DEATH(optics_get_daynight_state(0, nullptr, nullptr),
-               "optics.cpp:[0-9]+:optics_get_daynight_state: assertion failed: \\(state != NULL\\)");
+  EXPECT_DEATH(
+      optics_get_daynight_state(0, nullptr, nullptr),
+      "optics.cpp:[0-9]+:optics_get_daynight_state: assertion failed: \\(state != NULL\\)");
   EXPECT_DEATH(optics_get_daynight_mode(0, nullptr, nullptr),
                "optics.cpp:[0-9]+:optics_get_daynight_mode: assertion failed: \\(mode != NULL\\)");
 }

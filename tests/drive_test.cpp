@@ -236,8 +236,7 @@ TEST_F(DriveTest, IndexIsCheckedBeforeAnythingIsAsked) {
   EXPECT_TRUE(IsOpticsError(margins.get(), 7, invalid));
   EXPECT_FALSE(optics_enable_ir_compensation(1, TRUE, &ir));
   EXPECT_TRUE(IsOpticsError(ir.get(), 7, invalid));
-  EXPECT_EQ(sim().count(Match::method("", "").to("com.vorn.Optics2").at("/com/vorn/Optics1")),
-            0u);
+  EXPECT_EQ(sim().count(Match::method("", "").to("com.vorn.Optics2").at("/com/vorn/Optics1")), 0u);
   EXPECT_EQ(sim().count(kControllableFocus), 0u);
 }
 

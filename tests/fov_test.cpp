@@ -108,16 +108,23 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"BoundsPlain", [] { return plain(0, 360, 0, 360); }, 0, ""},
         ReplyCase{"BoundsInVariants",
                   [] {
-                    return boxed({{"TeleVertical", d(360)}, {"WideHorizontal", d(0)},
-                                  {"TeleHorizontal", d(0)}, {"WideVertical", d(360)}});
+                    return boxed({{"TeleVertical", d(360)},
+                                  {"WideHorizontal", d(0)},
+                                  {"TeleHorizontal", d(0)},
+                                  {"WideVertical", d(360)}});
                   },
                   0, ""},
         ReplyCase{"ExtraNamesIgnored",
-                  [] { return plain(0, 360, 0, 360, {{"Zoom", 999}, {"A", -5}}); }, 0, ""},
+                  [] {
+                    return plain(0, 360, 0, 360, {{"Zoom", 999}, {"A", -5}});
+                  },
+                  0, ""},
         ReplyCase{"ExtraNamesOfAnyTypeIgnored",
                   [] {
-                    return boxed({{"WideHorizontal", d(0)}, {"WideVertical", d(360)},
-                                  {"TeleHorizontal", d(0)}, {"TeleVertical", d(360)},
+                    return boxed({{"WideHorizontal", d(0)},
+                                  {"WideVertical", d(360)},
+                                  {"TeleHorizontal", d(0)},
+                                  {"TeleVertical", d(360)},
                                   {"Model", g_variant_new_string("x")}});
                   },
                   0, ""},
@@ -133,14 +140,16 @@ INSTANTIATE_TEST_SUITE_P(
                   "Unexpected DBus return value: Invalid tele horizontal fov: nan"},
         ReplyCase{"MissingName",
                   [] {
-                    return boxed({{"WideHorizontal", d(60)}, {"WideVertical", d(30)},
+                    return boxed({{"WideHorizontal", d(60)},
+                                  {"WideVertical", d(30)},
                                   {"TeleHorizontal", d(5)}});
                   },
                   3, kInternal},
         // A missing name outweighs a bad angle: all four are looked up first.
         ReplyCase{"MissingNameBeforeRange",
                   [] {
-                    return boxed({{"WideHorizontal", d(400)}, {"WideVertical", d(30)},
+                    return boxed({{"WideHorizontal", d(400)},
+                                  {"WideVertical", d(30)},
                                   {"TeleHorizontal", d(5)}});
                   },
                   3, kInternal},
@@ -152,9 +161,10 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"TeleVertical", d(3)}});
                   },
                   3, kInternal},
-        ReplyCase{"DictionaryOfIntegers",
-                  [] { return g_variant_new_parsed("({'WideHorizontal': 60, 'WideVertical': 30},)"); },
-                  3, kInternal},
+        ReplyCase{
+            "DictionaryOfIntegers",
+            [] { return g_variant_new_parsed("({'WideHorizontal': 60, 'WideVertical': 30},)"); }, 3,
+            kInternal},
         ReplyCase{"PlainDouble", [] { return g_variant_new("(d)", 60.0); }, 3, kInternal},
         ReplyCase{"EmptyTuple", [] { return g_variant_new("()"); }, 3, kInternal}),
     [](const auto &info) { return std::string(info.param.name); });
@@ -212,8 +222,8 @@ TEST_F(FovTest, SimulatorServesKnownNamesOnly) {
   EXPECT_EQ(tele_vertical, 3.4);
   g_variant_unref(values);
   g_variant_unref(reply);
-  GVariant *value = dbus_get_property_pixd(0, "FieldOfView", "com.vorn.FieldOfView",
-                                           "WideVertical", &err);
+  GVariant *value =
+      dbus_get_property_pixd(0, "FieldOfView", "com.vorn.FieldOfView", "WideVertical", &err);
   ASSERT_NE(value, nullptr);
   EXPECT_EQ(g_variant_get_double(value), 34.0);
   g_variant_unref(value);

@@ -17,6 +17,11 @@ const Match kResetStatus = Match::get("com.vorn.Optics2", "ResetStatus");
 const char kInvalidIndex[] = "Invalid parameter value: Invalid optics index";
 const char kBusy[] = "Error when making dbus call: GDBus.Error:com.vorn.Error.Busy: busy";
 
+// An out-value that can hold a sentinel outside the enumeration.
+OpticsResetStatus *as_reset_status(gint32 *slot) {
+  return reinterpret_cast<OpticsResetStatus *>(slot);
+}
+
 class MaintenanceTest : public BusTest {};
 
 TEST_F(MaintenanceTest, CalibrateSendsResetAndIgnoresTheReply) {
@@ -163,8 +168,8 @@ TEST_F(MaintenanceTest, ResetStatusIsReadByName) {
   for (const auto &row : rows) {
     sim().with_device([&row](Device &d) { d.units[1].reset_status = row.text; });
     ErrorSlot err;
-    OpticsResetStatus status = static_cast<OpticsResetStatus>(42);
-    const gboolean ok = optics_get_reset_status(1, &status, &err);
+    gint32 status = 42;  // held as an integer: 42 is no OpticsResetStatus
+    const gboolean ok = optics_get_reset_status(1, as_reset_status(&status), &err);
     if (row.status >= 0) {
       EXPECT_TRUE(ok) << row.text;
       EXPECT_EQ(err.get(), nullptr);
@@ -172,7 +177,8 @@ TEST_F(MaintenanceTest, ResetStatusIsReadByName) {
     } else {
       EXPECT_FALSE(ok) << row.text;
       EXPECT_TRUE(IsOpticsError(
-          err.get(), 9, std::string("Unexpected DBus return value: Invalid reset status: ") + row.text));
+          err.get(), 9,
+          std::string("Unexpected DBus return value: Invalid reset status: ") + row.text));
       EXPECT_EQ(status, 42);
     }
   }
@@ -196,8 +202,8 @@ TEST_F(MaintenanceTest, ResetStatusOfAnotherTypeOrUnreadable) {
   for (const auto &row : rows) {
     sim().script(kResetStatus, {row.answer});
     ErrorSlot err;
-    OpticsResetStatus status = static_cast<OpticsResetStatus>(42);
-    EXPECT_FALSE(optics_get_reset_status(0, &status, &err));
+    gint32 status = 42;  // held as an integer: 42 is no OpticsResetStatus
+    EXPECT_FALSE(optics_get_reset_status(0, as_reset_status(&status), &err));
     EXPECT_TRUE(IsOpticsError(err.get(), row.code, row.message));
     EXPECT_EQ(status, 42);
   }
@@ -229,14 +235,14 @@ TEST_F(MaintenanceTest, IndexIsCheckedFirst) {
   start_sim(Device::with_units(1));
   ErrorSlot calibrate, positions, camblock, reset;
   gint32 value = 4242;
-  OpticsResetStatus status = static_cast<OpticsResetStatus>(42);
+  gint32 status = 42;  // held as an integer: 42 is no OpticsResetStatus
   EXPECT_FALSE(optics_calibrate(1, &calibrate));
   EXPECT_TRUE(IsOpticsError(calibrate.get(), 7, kInvalidIndex));
   EXPECT_FALSE(optics_reset_positions(1, TRUE, TRUE, TRUE, TRUE, &positions));
   EXPECT_TRUE(IsOpticsError(positions.get(), 7, kInvalidIndex));
   EXPECT_FALSE(optics_get_camerablock_status(1, &value, &camblock));
   EXPECT_TRUE(IsOpticsError(camblock.get(), 7, kInvalidIndex));
-  EXPECT_FALSE(optics_get_reset_status(1, &status, &reset));
+  EXPECT_FALSE(optics_get_reset_status(1, as_reset_status(&status), &reset));
   EXPECT_TRUE(IsOpticsError(reset.get(), 7, kInvalidIndex));
   EXPECT_EQ(value, 4242);
   EXPECT_EQ(status, 42);

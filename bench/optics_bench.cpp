@@ -294,6 +294,13 @@ void check(Operation &op, int calls) {
 
 using Clock = std::chrono::steady_clock;
 
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
 double elapsed_ns(Clock::time_point since) {
   return std::chrono::duration<double, std::nano>(Clock::now() - since).count();
 }
@@ -303,9 +310,11 @@ double elapsed_ns(Clock::time_point since) {
 // of this shared machine, call by call.
 void run_pair(benchmark::State &state, const Operation *op, bool held) {
   static std::string failure;
+  static std::vector<double> lib_ns, raw_ns;
+  lib_ns.clear();
+  raw_ns.clear();
   hold_bus(held);
   control.reset();
-  double lib_ns = 0, raw_ns = 0;
   bool library_first = true;
   for (auto _ : state) {
     for (int turn = 0; turn < 2; turn++) {
@@ -314,7 +323,7 @@ void run_pair(benchmark::State &state, const Operation *op, bool held) {
       GError *error = nullptr;
       const Clock::time_point start = Clock::now();
       const bool ok = library ? op->library(&error) : raw_call(*op, &error);
-      (library ? lib_ns : raw_ns) += elapsed_ns(start);
+      (library ? lib_ns : raw_ns).push_back(elapsed_ns(start));
       if (!ok) {
         failure = op->shown + (library ? " (library): " : " (raw): ") +
                   (error ? error->message : "failed");
@@ -327,9 +336,10 @@ void run_pair(benchmark::State &state, const Operation *op, bool held) {
     library_first = !library_first;
   }
   const optics_bench::Load load = control.load();
-  const double n = static_cast<double>(state.iterations());
-  state.counters["lib_ns"] = lib_ns / n;
-  state.counters["raw_ns"] = raw_ns / n;
+  // The median call of the repetition: a stall of this shared machine in
+  // one call weighs no more than any other call.
+  state.counters["lib_ns"] = median(lib_ns);
+  state.counters["raw_ns"] = median(raw_ns);
   state.counters["sim_calls"] = static_cast<double>(load.calls);
   state.counters["sim_handling_ns"] = static_cast<double>(load.handling_ns);
   state.counters["sim_turnaround_ns"] = static_cast<double>(load.turnaround_ns);
@@ -382,13 +392,6 @@ class Collector : public benchmark::BenchmarkReporter {
   size_t total_, done_ = 0;
   bool tty_;
 };
-
-double median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 // ---- Memory ----
 
@@ -558,7 +561,8 @@ void print_report(const std::vector<Operation> &ops, const std::map<std::string,
       "exch: D-Bus exchanges per warm call, counted in the simulator's call log.",
       "library, raw: one library call, and the same exchanges made with bare",
       "  g_dbus_connection_call_sync (members and parameters checked equal in the log),",
-      "  timed call by call in alternating turns; median over the repetitions.",
+      "  timed call by call in alternating turns; the median call of each repetition,",
+      "  then the median over the repetitions.",
       "ratio: median over the repetitions of library/raw; IQR: its interquartile range.",
       "conn: bus connections opened per call without a held reference, library/raw",
       "  (distinct senders in the log).",
@@ -613,6 +617,7 @@ long option_value(const char *arg, const char *name, long fallback) {
 int main(int argc, char **argv) {
   bool quick = false;
   long rss_calls = -1, profile_calls = 20000;
+  double min_time_arg = -1;
   std::string profile;
   std::vector<char *> bench_args = {argv[0]};
   std::vector<std::string> defaults;
@@ -623,22 +628,25 @@ int main(int argc, char **argv) {
       rss_calls = option_value(argv[i], "--rss-calls", rss_calls);
     } else if (strncmp(argv[i], "--profile=", 10) == 0) {
       profile = argv[i] + 10;
+    } else if (strncmp(argv[i], "--min-time=", 11) == 0) {
+      min_time_arg = std::strtod(argv[i] + 11, nullptr);
     } else if (strncmp(argv[i], "--calls=", 8) == 0) {
       profile_calls = option_value(argv[i], "--calls", profile_calls);
     } else if (strcmp(argv[i], "--help") == 0) {
       printf(
-          "usage: %s [--quick] [--rss-calls=N] [--profile=FUNCTION [--calls=N]] "
-          "[benchmark flags]\n",
+          "usage: %s [--quick] [--min-time=SECONDS] [--rss-calls=N]\n"
+          "       [--profile=FUNCTION [--calls=N]] [--benchmark_* flags]\n",
           argv[0]);
       return 0;
     }
   }
   if (rss_calls < 0) rss_calls = quick ? 20000 : 1000000;
   int repetitions = quick ? 5 : 25;
+  double min_time = quick ? 0.03 : 0.15;  // seconds per repetition and exchange
+  if (min_time_arg > 0) min_time = min_time_arg;
   for (int i = 1; i < argc; i++)
     repetitions = static_cast<int>(option_value(argv[i], "--benchmark_repetitions", repetitions));
   defaults = {"--benchmark_repetitions=" + std::to_string(repetitions),
-              std::string("--benchmark_min_time=") + (quick ? "0.03" : "0.1"),
               "--benchmark_min_warmup_time=0.01", "--benchmark_enable_random_interleaving=true"};
   for (std::string &d : defaults) bench_args.push_back(d.data());
   for (int i = 1; i < argc; i++)
@@ -691,8 +699,10 @@ int main(int argc, char **argv) {
     for (const Operation &op : ops) {
       if (op.exchanges < 0) continue;
       for (bool held : {true, false}) {
+        // As many calls per repetition for an operation of three exchanges as for one of one.
         benchmark::RegisterBenchmark(bench_name(op, held).c_str(), run_pair, &op, held)
-            ->UseRealTime();
+            ->UseRealTime()
+            ->MinTime(min_time * std::max(1.0, op.exchanges));
         runs += static_cast<size_t>(repetitions);
       }
     }

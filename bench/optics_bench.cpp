@@ -23,18 +23,6 @@
 #include "optics.h"
 #include "stage.h"
 
-// Families still on their way into the library are left out of the table
-// until they are linked in.
-#pragma weak optics_set_zoom
-#pragma weak optics_get_zoom
-#pragma weak optics_get_focus
-#pragma weak optics_get_focus_window
-#pragma weak optics_enable_continuous_autofocus
-#pragma weak optics_enable_FBC
-#pragma weak optics_get_daynight_state
-#pragma weak optics_get_camerablock_status
-#pragma weak optics_get_fov_limits
-
 namespace {
 
 using optics_bench::Control;
@@ -55,8 +43,8 @@ struct Exchange {
 };
 
 struct Operation {
-  const char *function;  // as linked; nullptr while its family is not in the library
-  std::string shown;     // the call as the table names it
+  const char *function;
+  std::string shown;  // the call as the table names it
   bool (*library)(GError **error);
   std::vector<Exchange> raw;  // the floor: the library's exchanges, made bare
   int wanted;                 // exchanges a warm call should cost
@@ -137,48 +125,36 @@ GVariant *fov_names() {
   return g_variant_new("(s^as)", "com.vorn.FieldOfView", names);
 }
 
-// The name of a function as linked, or nullptr while it is not.
-template <typename F>
-const char *linked(F *function, const char *name) {
-  return function != nullptr ? name : nullptr;
-}
-
 std::vector<Operation> operations() {
   const char *zoom1 = "com.vorn.Zoom1", *focus1 = "com.vorn.Focus1";
   const char *continuous = "com.vorn.ContinuousFocus";
   std::vector<Operation> ops;
   ops.push_back(
       make("optics_get_capabilities", "optics_get_capabilities (warm)", get_capabilities, {}, 0));
-  ops.push_back(make(linked(optics_get_zoom, "optics_get_zoom"), "optics_get_zoom", get_zoom,
+  ops.push_back(make("optics_get_zoom", "optics_get_zoom", get_zoom,
                      {{kOpticsd, kUnit0, zoom1, "GetMagnification", no_parameters}}, 1));
-  ops.push_back(make(linked(optics_set_zoom, "optics_set_zoom"), "optics_set_zoom(0.5)", set_zoom,
+  ops.push_back(make("optics_set_zoom", "optics_set_zoom(0.5)", set_zoom,
                      {{kOpticsd, kUnit0, zoom1, "SetMagnification", magnification_5_5}}, 1));
-  ops.push_back(make(linked(optics_get_focus, "optics_get_focus"), "optics_get_focus", get_focus,
+  ops.push_back(make("optics_get_focus", "optics_get_focus", get_focus,
                      {{kPixd0, kFocus0, continuous, "GetLegacyFocusPosition", no_parameters}}, 1));
-  ops.push_back(make(linked(optics_get_focus_window, "optics_get_focus_window"),
-                     "optics_get_focus_window", get_focus_window,
+  ops.push_back(make("optics_get_focus_window", "optics_get_focus_window", get_focus_window,
                      {{kPixd0, kFocus0, kProperties, "Get", focus_window_property}}, 1));
-  ops.push_back(
-      make(linked(optics_enable_continuous_autofocus, "optics_enable_continuous_autofocus"),
-           "optics_enable_continuous_autofocus(TRUE)", enable_continuous_autofocus,
-           {{kPixd0, kFocus0, continuous, "SetEnabled", true_flag},
-            {kPixd0, kFocus0, continuous, "Search", no_parameters}},
-           2));
-  ops.push_back(make(linked(optics_enable_FBC, "optics_enable_FBC"), "optics_enable_FBC(FALSE)",
-                     enable_fbc,
+  ops.push_back(make("optics_enable_continuous_autofocus",
+                     "optics_enable_continuous_autofocus(TRUE)", enable_continuous_autofocus,
+                     {{kPixd0, kFocus0, continuous, "SetEnabled", true_flag},
+                      {kPixd0, kFocus0, continuous, "Search", no_parameters}},
+                     2));
+  ops.push_back(make("optics_enable_FBC", "optics_enable_FBC(FALSE)", enable_fbc,
                      {{kOpticsd, kUnit0, kProperties, "Get", fbc_supported_property},
                       {kOpticsd, kUnit0, focus1, "SetFBCEnabled", false_flag},
                       {kOpticsd, kUnit0, kProperties, "Get", max_magnification_property}},
                      3));
-  ops.push_back(make(linked(optics_get_daynight_state, "optics_get_daynight_state"),
-                     "optics_get_daynight_state", get_daynight_state,
+  ops.push_back(make("optics_get_daynight_state", "optics_get_daynight_state", get_daynight_state,
                      {{kOpticsd, kUnit0, "com.vorn.DayNight1", "GetDayNight", no_parameters}}, 1));
-  ops.push_back(make(linked(optics_get_camerablock_status, "optics_get_camerablock_status"),
-                     "optics_get_camerablock_status", get_camerablock_status,
-                     {{kOpticsd, kUnit0, "com.vorn.Optics2", "GetDriverStatus", no_parameters}},
-                     1));
-  ops.push_back(make(linked(optics_get_fov_limits, "optics_get_fov_limits"),
-                     "optics_get_fov_limits", get_fov_limits,
+  ops.push_back(
+      make("optics_get_camerablock_status", "optics_get_camerablock_status", get_camerablock_status,
+           {{kOpticsd, kUnit0, "com.vorn.Optics2", "GetDriverStatus", no_parameters}}, 1));
+  ops.push_back(make("optics_get_fov_limits", "optics_get_fov_limits", get_fov_limits,
                      {{kPixd0, kFov0, "com.vorn.ExtendedProperties", "GetMany", fov_names}}, 1));
   return ops;
 }
@@ -247,10 +223,6 @@ void repeat(int n, F call) {
 // Warms the operation up, reads its exchanges per warm call from the
 // simulator's log and checks that the raw exchanges are exactly the library's.
 void check(Operation &op, int calls) {
-  if (op.function == nullptr) {
-    op.problem = "not in the library yet";
-    return;
-  }
   auto library = [&](GError **error) { return op.library(error); };
   auto raw = [&](GError **error) { return raw_call(op, error); };
   hold_bus(true);
@@ -315,11 +287,19 @@ void run_pair(benchmark::State &state, const Operation *op, bool held) {
   raw_ns.clear();
   hold_bus(held);
   control.reset();
+  if (op->raw.empty()) {
+    // No exchange to pair with: the plain loop, no clock read per call.
+    GError *error = nullptr;
+    const Clock::time_point start = Clock::now();
+    for (auto _ : state)
+      if (!op->library(&error)) g_clear_error(&error);
+    state.counters["lib_ns"] = elapsed_ns(start) / static_cast<double>(state.iterations());
+    return;
+  }
   bool library_first = true;
   for (auto _ : state) {
     for (int turn = 0; turn < 2; turn++) {
       const bool library = (turn == 0) == library_first;
-      if (!library && op->raw.empty()) continue;
       GError *error = nullptr;
       const Clock::time_point start = Clock::now();
       const bool ok = library ? op->library(&error) : raw_call(*op, &error);
@@ -409,11 +389,11 @@ struct Growth {
   double seconds = 0;
 };
 
-// Round-robin over the operations, held connection, after a warm-up.
-Growth memory_growth(const std::vector<const Operation *> &mix, long calls) {
+// Round-robin over the operations, after a warm-up.
+Growth memory_growth(const std::vector<const Operation *> &mix, long calls, bool held) {
   Growth g;
-  if (mix.empty()) return g;
-  hold_bus(true);
+  if (mix.empty() || calls <= 0) return g;
+  hold_bus(held);
   GError *error = nullptr;
   auto call = [&](long i) {
     if (i % 10000 == 0) control.reset();  // keeps the simulator's log short
@@ -434,6 +414,7 @@ Growth memory_growth(const std::vector<const Operation *> &mix, long calls) {
   g.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   g.after_kib = vm_rss_kib();
   g.calls = calls;
+  hold_bus(true);
   return g;
 }
 
@@ -533,7 +514,7 @@ std::string table_line(const Operation &op, const std::map<std::string, Samples>
 }
 
 void print_report(const std::vector<Operation> &ops, const std::map<std::string, Samples> &samples,
-                  const Growth &growth, int repetitions) {
+                  const Growth &growth, const Growth &unheld_growth, int repetitions) {
   printf("\nliboptics against the bare bus: microseconds per call, median of %d repetitions\n\n",
          repetitions);
   printf("%-40s %-5s | %-38s | %-36s | %s\n", "", "", "held connection", "no held connection",
@@ -551,7 +532,7 @@ void print_report(const std::vector<Operation> &ops, const std::map<std::string,
     turnaround += entry.second.sim_turnaround_ns;
   }
   for (const Operation &op : ops) {
-    auto it = samples.find(op.function ? bench_name(op, true) : "");
+    auto it = samples.find(bench_name(op, true));
     if (it == samples.end() || it->second.raw_ns.empty() || op.exchanges <= 0) continue;
     raw_held += median(it->second.raw_ns) / 1000 / op.exchanges;
     raw_exchanges += 1;
@@ -563,7 +544,8 @@ void print_report(const std::vector<Operation> &ops, const std::map<std::string,
       "  g_dbus_connection_call_sync (members and parameters checked equal in the log),",
       "  timed call by call in alternating turns; the median call of each repetition,",
       "  then the median over the repetitions.",
-      "ratio: median over the repetitions of library/raw; IQR: its interquartile range.",
+      "ratio: median over the repetitions of each one's library/raw (so not quite the",
+      "  quotient of the two columns); IQR: its interquartile range.",
       "conn: bus connections opened per call without a held reference, library/raw",
       "  (distinct senders in the log).",
       "simulator: its own time per exchange in its process, in microseconds; handle: in its",
@@ -577,12 +559,13 @@ void print_report(const std::vector<Operation> &ops, const std::map<std::string,
         "  raw exchange on a held connection.",
         calls, handling / calls / 1000, turnaround / calls / 1000, raw_held / raw_exchanges);
   printf("\n");
-  if (growth.calls > 0)
-    printf(
-        "\nresident set over %ld library calls (round robin over the operations above, held "
-        "connection):\n  %ld KiB -> %ld KiB, growth %ld KiB (%.0f s, %ld calls failed)\n",
-        growth.calls, growth.before_kib, growth.after_kib, growth.after_kib - growth.before_kib,
-        growth.seconds, growth.failures);
+  printf("\nresident set over library calls, round robin over the operations above:\n");
+  for (const Growth *g : {&growth, &unheld_growth}) {
+    if (g->calls <= 0) continue;
+    printf("  %8ld calls, %-19s %6ld KiB -> %6ld KiB, growth %5ld KiB (%.0f s, %ld failed)\n",
+           g->calls, g == &growth ? "held connection:" : "no held connection:", g->before_kib,
+           g->after_kib, g->after_kib - g->before_kib, g->seconds, g->failures);
+  }
 
   printf("\ntargets:\n");
   if (verdict.ratios == 0)
@@ -594,9 +577,6 @@ void print_report(const std::vector<Operation> &ops, const std::map<std::string,
   if (growth.calls > 0)
     printf("  resident-set growth under 1 MiB over %ld calls: %s\n", growth.calls,
            growth.after_kib - growth.before_kib < 1024 ? "met" : "NOT met");
-  size_t missing = 0;
-  for (const Operation &op : ops) missing += op.function == nullptr;
-  if (missing > 0) printf("  (%zu operations not in the library yet)\n", missing);
 }
 
 const Stage *stage_for_signals = nullptr;
@@ -616,7 +596,7 @@ long option_value(const char *arg, const char *name, long fallback) {
 
 int main(int argc, char **argv) {
   bool quick = false;
-  long rss_calls = -1, profile_calls = 20000;
+  long rss_calls = -1, rss_unheld_calls = -1, profile_calls = 20000;
   double min_time_arg = -1;
   std::string profile;
   std::vector<char *> bench_args = {argv[0]};
@@ -626,6 +606,8 @@ int main(int argc, char **argv) {
       quick = true;
     } else if (strncmp(argv[i], "--rss-calls=", 12) == 0) {
       rss_calls = option_value(argv[i], "--rss-calls", rss_calls);
+    } else if (strncmp(argv[i], "--rss-unheld-calls=", 19) == 0) {
+      rss_unheld_calls = option_value(argv[i], "--rss-unheld-calls", rss_unheld_calls);
     } else if (strncmp(argv[i], "--profile=", 10) == 0) {
       profile = argv[i] + 10;
     } else if (strncmp(argv[i], "--min-time=", 11) == 0) {
@@ -641,6 +623,7 @@ int main(int argc, char **argv) {
     }
   }
   if (rss_calls < 0) rss_calls = quick ? 20000 : 1000000;
+  if (rss_unheld_calls < 0) rss_unheld_calls = quick ? 2000 : 20000;
   int repetitions = quick ? 5 : 25;
   double min_time = quick ? 0.03 : 0.15;  // seconds per repetition and exchange
   if (min_time_arg > 0) min_time = min_time_arg;
@@ -675,9 +658,8 @@ int main(int argc, char **argv) {
 
   int status = 0;
   if (!profile.empty()) {
-    auto op = std::find_if(ops.begin(), ops.end(), [&](const Operation &o) {
-      return o.function != nullptr && profile == o.function;
-    });
+    auto op = std::find_if(ops.begin(), ops.end(),
+                           [&](const Operation &o) { return profile == o.function; });
     if (op == ops.end() || op->exchanges < 0) {
       fprintf(stderr, "no operation %s to profile\n", profile.c_str());
       status = 2;
@@ -717,8 +699,10 @@ int main(int argc, char **argv) {
     for (const Operation &op : ops)
       if (op.problem.empty() && op.exchanges >= 0) mix.push_back(&op);
     fprintf(stderr, "resident set over %ld calls...\n", rss_calls);
-    const Growth growth = memory_growth(mix, rss_calls);
-    print_report(ops, collector.samples, growth, repetitions);
+    const Growth growth = memory_growth(mix, rss_calls, true);
+    fprintf(stderr, "resident set over %ld calls without a held connection...\n", rss_unheld_calls);
+    const Growth unheld_growth = memory_growth(mix, rss_unheld_calls, false);
+    print_report(ops, collector.samples, growth, unheld_growth, repetitions);
   }
 
   // The bus goes away last, and our connection is told not to take us with it.

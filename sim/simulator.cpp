@@ -54,6 +54,11 @@ Value hold(GVariant *v) {
   return Value(g_variant_ref_sink(v), g_variant_unref);
 }
 
+Value adopt(GVariant *v) {
+  if (v == nullptr) return nullptr;
+  return Value(v, g_variant_unref);
+}
+
 GVariant *tuple1(GVariant *child) { return g_variant_new_tuple(&child, 1); }
 
 Device Device::with_units(size_t n) {

@@ -52,6 +52,21 @@ optics_sim::Simulator &BusTest::start_sim(optics_sim::Device device) {
   return *sim_;
 }
 
+bool BusTest::release_bus() {
+  if (held_bus_ == nullptr) return true;
+  GDBusConnection *watched = held_bus_;
+  g_object_add_weak_pointer(G_OBJECT(watched), reinterpret_cast<gpointer *>(&watched));
+  g_clear_object(&held_bus_);
+  // GDBus's worker may drop a transient reference of its own a moment later.
+  for (int i = 0; i < 500 && g_atomic_pointer_get(&watched) != nullptr; i++) g_usleep(10000);
+  return g_atomic_pointer_get(&watched) == nullptr;
+}
+
+void BusTest::use_dead_bus() {
+  ASSERT_TRUE(release_bus());
+  setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/liboptics-test-socket", 1);
+}
+
 void BusTest::TearDown() {
   // The simulator goes first, then our reference to the shared connection,
   // and the bus last, so no live shared connection sees its bus vanish.

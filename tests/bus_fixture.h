@@ -34,6 +34,11 @@ class BusTest : public ::testing::Test {
   // Starts the simulator with `device` on the private bus.
   optics_sim::Simulator &start_sim(optics_sim::Device device = optics_sim::Device::with_units(2));
   optics_sim::Simulator &sim() { return *sim_; }
+  // Drops our reference to the shared connection and waits until it is
+  // finalised; false if someone else still holds one.
+  bool release_bus();
+  // Points the library at a bus address where nothing listens.
+  void use_dead_bus();
 
   PrivateBus bus_;
   std::unique_ptr<optics_sim::Simulator> sim_;

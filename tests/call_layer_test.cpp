@@ -105,8 +105,7 @@ TEST_F(CallLayerTest, ImageDaemonAbsentIsCodeTwo) {
 }
 
 TEST_F(CallLayerTest, NoBusConnectionIsCodeOneAndConsumesParameters) {
-  setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/liboptics-test-socket", 1);
-  g_clear_object(&held_bus_);
+  use_dead_bus();
   ErrorSlot err;
   // Floating parameters are freed on this path too; the sanitizer build would see a leak.
   EXPECT_EQ(dbus_call_pixd(0, "Focus", "com.vorn.ContinuousFocus", "SetLegacyFocusPosition",
@@ -173,11 +172,7 @@ TEST_F(CallLayerTest, HoldsNoConnectionAfterACall) {
   g_variant_unref(value);
   EXPECT_EQ(dbus_call_opticsd(0, "com.vorn.Zoom1", "NoSuchMember", g_variant_new("(d)", 1.0), &err), nullptr);
   // Our reference is the only one left: dropping it finalises the connection.
-  GDBusConnection *watched = held_bus_;
-  g_object_add_weak_pointer(G_OBJECT(watched), reinterpret_cast<gpointer *>(&watched));
-  g_clear_object(&held_bus_);
-  EXPECT_EQ(watched, nullptr);
-  if (watched != nullptr) g_object_remove_weak_pointer(G_OBJECT(watched), reinterpret_cast<gpointer *>(&watched));
+  EXPECT_TRUE(release_bus());
 }
 
 }  // namespace

@@ -134,8 +134,7 @@ TEST_F(DiscoveryTest, MalformedObjectManagerReplyIsInternalAndNotCached) {
 }
 
 TEST_F(DiscoveryTest, NoBusConnectionIsCodeOne) {
-  setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/liboptics-test-socket", 1);
-  g_clear_object(&held_bus_);
+  use_dead_bus();
   ErrorSlot err;
   OpticsCapabilities caps;
   EXPECT_FALSE(optics_get_capabilities(0, &caps, &err));

@@ -46,8 +46,8 @@ struct KeySpec {
   const char *key;
   const char *comment;
   Kind kind;
-  double low, high;  // Number, Numbers, Integer: inclusive bounds
-  size_t count;      // Numbers: how many
+  double low, high;                // Number, Numbers, Integer: inclusive bounds
+  size_t count;                    // Numbers: how many
   std::vector<std::string> names;  // Name: the accepted values
   std::function<void(Unit &, const Parsed &)> set;
   std::function<std::string(const Unit &)> text;
@@ -63,30 +63,51 @@ std::string numbers_text(const double *v, size_t n) {
 
 std::string focus_kind_text(FocusKind k) {
   switch (k) {
-    case FocusKind::Continuous: return "continuous";
-    case FocusKind::Installation: return "installation";
-    case FocusKind::Both: return "both";
-    case FocusKind::None: break;
+    case FocusKind::Continuous:
+      return "continuous";
+    case FocusKind::Installation:
+      return "installation";
+    case FocusKind::Both:
+      return "both";
+    case FocusKind::None:
+      break;
   }
   return "none";
 }
 
 KeySpec boolean(const char *key, const char *comment, bool Unit::*field) {
-  return {key, comment, Kind::Boolean, 0, 0, 0, {},
+  return {key,
+          comment,
+          Kind::Boolean,
+          0,
+          0,
+          0,
+          {},
           [field](Unit &u, const Parsed &p) { u.*field = p.boolean; },
           [field](const Unit &u) { return bool_text(u.*field); }};
 }
 
-KeySpec number(const char *key, const char *comment, double low, double high,
-               double Unit::*field) {
-  return {key, comment, Kind::Number, low, high, 0, {},
+KeySpec number(const char *key, const char *comment, double low, double high, double Unit::*field) {
+  return {key,
+          comment,
+          Kind::Number,
+          low,
+          high,
+          0,
+          {},
           [field](Unit &u, const Parsed &p) { u.*field = p.number; },
           [field](const Unit &u) { return number_text(u.*field); }};
 }
 
 KeySpec name(const char *key, const char *comment, std::vector<std::string> names,
              std::string Unit::*field) {
-  return {key, comment, Kind::Name, 0, 0, 0, std::move(names),
+  return {key,
+          comment,
+          Kind::Name,
+          0,
+          0,
+          0,
+          std::move(names),
           [field](Unit &u, const Parsed &p) { u.*field = p.name; },
           [field](const Unit &u) { return u.*field; }};
 }
@@ -98,7 +119,12 @@ const std::vector<KeySpec> &key_specs() {
               &Unit::zoom_controllable),
       number("MaxMagnification", "magnification at full zoom, without FBC", 1, 1000,
              &Unit::max_magnification),
-      {"Magnification", "initial magnification, from 1 to the maximum", Kind::Number, 1, 1000, 0,
+      {"Magnification",
+       "initial magnification, from 1 to the maximum",
+       Kind::Number,
+       1,
+       1000,
+       0,
        {},
        [](Unit &u, const Parsed &p) { u.magnification = u.target_magnification = p.number; },
        [](const Unit &u) { return number_text(u.magnification); }},
@@ -108,7 +134,11 @@ const std::vector<KeySpec> &key_specs() {
               &Unit::focus_controllable),
       {"FocusMode",
        "focus interfaces of the image daemon: continuous, installation, none, or both at once",
-       Kind::Name, 0, 0, 0, {"continuous", "installation", "none", "both"},
+       Kind::Name,
+       0,
+       0,
+       0,
+       {"continuous", "installation", "none", "both"},
        [](Unit &u, const Parsed &p) {
          u.focus = p.name == "continuous"     ? FocusKind::Continuous
                    : p.name == "installation" ? FocusKind::Installation
@@ -116,11 +146,22 @@ const std::vector<KeySpec> &key_specs() {
                                               : FocusKind::None;
        },
        [](const Unit &u) { return focus_kind_text(u.focus); }},
-      {"Focus", "initial focus position", Kind::Number, 0, 1, 0, {},
+      {"Focus",
+       "initial focus position",
+       Kind::Number,
+       0,
+       1,
+       0,
+       {},
        [](Unit &u, const Parsed &p) { u.focus_position = u.target_focus = p.number; },
        [](const Unit &u) { return number_text(u.focus_position); }},
-      {"FocusWindow", "initial focus window: upper left x; upper left y; width; height",
-       Kind::Numbers, 0, 1, 4, {},
+      {"FocusWindow",
+       "initial focus window: upper left x; upper left y; width; height",
+       Kind::Numbers,
+       0,
+       1,
+       4,
+       {},
        [](Unit &u, const Parsed &p) {
          for (size_t i = 0; i < 4; i++) u.focus_window[i] = p.numbers[i];
        },
@@ -130,10 +171,14 @@ const std::vector<KeySpec> &key_specs() {
       number("FarLimit", "initial autofocus far limit", 0, 1, &Unit::far_limit),
       number("Dioptre", "initial dioptre", -1000, 1000, &Unit::dioptre),
       boolean("DomeCompensation", "dome compensation initially on", &Unit::dome_compensation),
-      boolean("AssistedAutofocus", "assisted autofocus initially on",
-              &Unit::assisted_autofocus),
-      {"MarginDioptres", "uncompensated margin dioptre limits: minimum; maximum", Kind::Numbers,
-       -1000, 1000, 2, {},
+      boolean("AssistedAutofocus", "assisted autofocus initially on", &Unit::assisted_autofocus),
+      {"MarginDioptres",
+       "uncompensated margin dioptre limits: minimum; maximum",
+       Kind::Numbers,
+       -1000,
+       1000,
+       2,
+       {},
        [](Unit &u, const Parsed &p) {
          u.min_margin_dioptre = p.numbers[0];
          u.max_margin_dioptre = p.numbers[1];
@@ -153,18 +198,30 @@ const std::vector<KeySpec> &key_specs() {
            &Unit::daynight_state),
       name("DayNightMode", "initial day/night mode: on, off or auto", {"on", "off", "auto"},
            &Unit::daynight_mode),
-      number("LightLevel", "initial light level, from 0 (dark) to 1 (daylight)", 0, 1,
-             &Unit::light_level),
+      number(
+          "LightLevel",
+          "light level, from 0 (dark) to 1 (daylight); unless instant, it follows a simulated day",
+          0, 1, &Unit::light_level),
       name("ResetStatus", "initial reset status",
            {"ready", "progressing", "error:zoom", "error:focus", "temperature", "not_ready",
             "cancelled"},
            &Unit::reset_status),
-      {"DriverStatus", "camera-block status number, from 0 to 65536", Kind::Integer, 0, 65536, 0,
-       {}, [](Unit &u, const Parsed &p) { u.driver_status = p.integer; },
+      {"DriverStatus",
+       "camera-block status number, from 0 to 65536",
+       Kind::Integer,
+       0,
+       65536,
+       0,
+       {},
+       [](Unit &u, const Parsed &p) { u.driver_status = p.integer; },
        [](const Unit &u) { return std::to_string(u.driver_status); }},
       {"FieldOfView",
        "field of view in degrees: wide horizontal; wide vertical; tele horizontal; tele vertical",
-       Kind::Numbers, 0, 360, 4, {},
+       Kind::Numbers,
+       0,
+       360,
+       4,
+       {},
        [](Unit &u, const Parsed &p) {
          for (size_t i = 0; i < 4; i++) u.fov[i] = p.numbers[i];
        },
@@ -244,13 +301,11 @@ class Reader {
   // The unit index a group names: "Unit N", N in plain decimal.
   bool unit_index(const std::string &group, int line, size_t *index) {
     const std::string prefix = kGroupPrefix;
-    std::string digits = group.compare(0, prefix.size(), prefix) == 0
-                             ? group.substr(prefix.size())
-                             : std::string();
+    std::string digits =
+        group.compare(0, prefix.size(), prefix) == 0 ? group.substr(prefix.size()) : std::string();
     bool ok = !digits.empty() && digits.size() <= 3 && (digits == "0" || digits[0] != '0');
     for (char c : digits) ok = ok && c >= '0' && c <= '9';
-    if (!ok)
-      return fail(line, "unknown group [" + group + "]; units are [Unit 0], [Unit 1], ...");
+    if (!ok) return fail(line, "unknown group [" + group + "]; units are [Unit 0], [Unit 1], ...");
     *index = std::strtoul(digits.c_str(), nullptr, 10);
     return true;
   }
@@ -260,8 +315,7 @@ class Reader {
     const KeySpec *spec = find_spec(key);
     if (spec == nullptr) return fail(line, "unknown key " + key + " in [" + group + "]");
     CharPtr raw(g_key_file_get_value(file, group.c_str(), key.c_str(), nullptr));
-    const std::string shown = std::string("invalid ") + key + " '" + (raw ? raw.get() : "") +
-                              "': ";
+    const std::string shown = std::string("invalid ") + key + " '" + (raw ? raw.get() : "") + "': ";
     Parsed p;
     GError *error = nullptr;
     bool ok = true;
@@ -279,8 +333,8 @@ class Reader {
       case Kind::Integer:
         p.integer = g_key_file_get_integer(file, group.c_str(), key.c_str(), &error);
         ok = p.integer >= spec->low && p.integer <= spec->high;
-        expected = "a whole number from " + number_text(spec->low) + " to " +
-                   number_text(spec->high);
+        expected =
+            "a whole number from " + number_text(spec->low) + " to " + number_text(spec->high);
         break;
       case Kind::Numbers: {
         gsize n = 0;
@@ -322,9 +376,8 @@ class Reader {
     };
     double top = u.fbc_enabled ? u.fbc_max_magnification : u.max_magnification;
     if (u.magnification > top)
-      return fail(line_of("Magnification"),
-                  "Magnification " + number_text(u.magnification) + " is above the maximum " +
-                      number_text(top));
+      return fail(line_of("Magnification"), "Magnification " + number_text(u.magnification) +
+                                                " is above the maximum " + number_text(top));
     const auto &w = u.focus_window;
     if (w[0] + w[2] > 1 || w[1] + w[3] > 1)
       return fail(line_of("FocusWindow"), "the focus window reaches outside the image");
@@ -347,8 +400,7 @@ bool parse_device_config(const std::string &text, const std::string &name, Devic
   if (!reader.scan(text, &layout)) return false;
   KeyFilePtr file(g_key_file_new());
   GError *error = nullptr;
-  if (!g_key_file_load_from_data(file.get(), text.data(), text.size(), G_KEY_FILE_NONE,
-                                 &error)) {
+  if (!g_key_file_load_from_data(file.get(), text.data(), text.size(), G_KEY_FILE_NONE, &error)) {
     std::string why = error->message;
     g_error_free(error);
     return reader.fail(0, why);
@@ -367,10 +419,9 @@ bool parse_device_config(const std::string &text, const std::string &name, Devic
   for (const auto &entry : by_index) {
     const std::string &group = entry.second;
     if (entry.first >= by_index.size())
-      return reader.fail(layout.group_line[group],
-                         "[" + group + "] given without [" + kGroupPrefix +
-                             std::to_string(missing) +
-                             "]; units are numbered from 0 without gaps");
+      return reader.fail(layout.group_line[group], "[" + group + "] given without [" +
+                                                       kGroupPrefix + std::to_string(missing) +
+                                                       "]; units are numbered from 0 without gaps");
     Unit &unit = result.units[entry.first];
     for (const auto &key : layout.keys[group])
       if (!reader.read_key(file.get(), group, key.first, key.second, &unit)) return false;

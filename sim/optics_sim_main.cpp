@@ -29,9 +29,10 @@ const char kDescription[] =
     "Exit status: 0 after a signal, 1 when the bus or the names cannot be had, 2 for a\n"
     "usage error or a bad device file.";
 
+// Stays installed until the end, so a second signal is still ours.
 gboolean quit_loop(gpointer loop) {
   g_main_loop_quit(static_cast<GMainLoop *>(loop));
-  return G_SOURCE_REMOVE;
+  return G_SOURCE_CONTINUE;
 }
 
 // The bus we started goes down with us, however we end.
@@ -39,15 +40,13 @@ void die_with_parent(gpointer) { prctl(PR_SET_PDEATHSIG, SIGTERM); }
 
 // Starts a dbus-daemon of our own and returns it with its address.
 GSubprocess *start_private_bus(std::string *address, GError **error) {
-  g_autoptr(GSubprocessLauncher) launcher = g_subprocess_launcher_new(
-      static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_PIPE |
-                                    G_SUBPROCESS_FLAGS_STDERR_SILENCE));
+  g_autoptr(GSubprocessLauncher) launcher = g_subprocess_launcher_new(static_cast<GSubprocessFlags>(
+      G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_SILENCE));
   g_subprocess_launcher_set_child_setup(launcher, die_with_parent, nullptr, nullptr);
   GSubprocess *daemon = g_subprocess_launcher_spawn(launcher, error, "dbus-daemon", "--session",
                                                     "--nofork", "--print-address=1", nullptr);
   if (daemon == nullptr) return nullptr;
-  g_autoptr(GDataInputStream) out =
-      g_data_input_stream_new(g_subprocess_get_stdout_pipe(daemon));
+  g_autoptr(GDataInputStream) out = g_data_input_stream_new(g_subprocess_get_stdout_pipe(daemon));
   g_autofree gchar *line = g_data_input_stream_read_line(out, nullptr, nullptr, error);
   if (line == nullptr) {
     if (error != nullptr && *error == nullptr)
@@ -60,11 +59,12 @@ GSubprocess *start_private_bus(std::string *address, GError **error) {
   return daemon;
 }
 
-// One line per call, as the simulator receives it.
+// One line per call as the simulator receives it: sender, destination,
+// object path, interface.member, the arguments in GVariant text form.
 void log_call(const optics_sim::Call &c) {
   std::string what = c.interface + "." + c.member;
-  fprintf(stderr, "%s %s %s %s\n", c.destination.c_str(), c.path.c_str(), what.c_str(),
-          c.params_text.c_str());
+  fprintf(stderr, "%s %s %s %s %s\n", c.sender.c_str(), c.destination.c_str(), c.path.c_str(),
+          what.c_str(), c.params_text.c_str());
   fflush(stderr);
 }
 
@@ -97,8 +97,7 @@ int main(int argc, char **argv) {
       {"address", 0, 0, G_OPTION_ARG_STRING, &address_arg, "Serve on the bus at ADDR", "ADDR"},
       {"units", 0, 0, G_OPTION_ARG_INT, &units, "The built-in device with N units (default 2)",
        "N"},
-      {"config", 0, 0, G_OPTION_ARG_FILENAME, &config_arg, "The device described in FILE",
-       "FILE"},
+      {"config", 0, 0, G_OPTION_ARG_FILENAME, &config_arg, "The device described in FILE", "FILE"},
       {"instant", 0, 0, G_OPTION_ARG_NONE, &instant,
        "Make every change immediate: no travel, no search time", nullptr},
       {"log", 0, 0, G_OPTION_ARG_NONE, &log, "Print each call received on stderr, one a line",
@@ -112,8 +111,7 @@ int main(int argc, char **argv) {
   g_autoptr(GError) error = nullptr;
   if (!g_option_context_parse(options, &argc, &argv, &error)) return usage_error(error->message);
   if (argc > 1) return usage_error(std::string("unexpected argument '") + argv[1] + "'");
-  if (units != 0 && config_arg != nullptr)
-    return usage_error("give --units or --config, not both");
+  if (units != 0 && config_arg != nullptr) return usage_error("give --units or --config, not both");
   if (units != 0 && (units < 1 || units > kMaxUnits))
     return usage_error("--units takes 1 to " + std::to_string(kMaxUnits));
   if (!print_config && private_bus == (address_arg != nullptr))

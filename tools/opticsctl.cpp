@@ -64,13 +64,27 @@ std::string quoted(const std::string &s) {
   std::string out = "\"";
   for (unsigned char c : s) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
       default:
         if (c < 0x20) {
           char buf[8];
@@ -322,8 +336,8 @@ bool follow_zoom(Ctx &c, double start, double target, GError **error) {
       still_since = now();
     } else if (now() - still_since >= kStillSeconds) {
       progress.clear();
-      return wait_failed(error, "the zoom stopped at %s before reaching %s",
-                         number_text(z).c_str(), number_text(target).c_str());
+      return wait_failed(error, "the zoom stopped at %s before reaching %s", number_text(z).c_str(),
+                         number_text(target).c_str());
     }
     if (now() >= deadline) {
       progress.clear();
@@ -400,17 +414,16 @@ bool cmd_units(Ctx &c, const Args &args, GError **error) {
   for (gint32 i = 0; i < n; i++) {
     OpticsCapabilities caps;
     if (!optics_get_capabilities(static_cast<guint32>(i), &caps, error)) return false;
-    units.push(Json::object()
-                   .set("unit", Json::integer(i))
-                   .set("zoom_supported", Json::boolean(caps.zoom_supported))
-                   .set("focus_supported", Json::boolean(caps.focus_supported))
-                   .set("continuous_focus_supported",
-                        Json::boolean(caps.continuous_focus_supported))
-                   .set("installation_focus_supported",
-                        Json::boolean(caps.installation_focus_supported))
-                   .set("autofocus_supported", Json::boolean(caps.autofocus_supported)));
-    text += (i ? "\n" : "") + std::string("unit ") + std::to_string(i) + ": " +
-            capability_words(caps);
+    units.push(
+        Json::object()
+            .set("unit", Json::integer(i))
+            .set("zoom_supported", Json::boolean(caps.zoom_supported))
+            .set("focus_supported", Json::boolean(caps.focus_supported))
+            .set("continuous_focus_supported", Json::boolean(caps.continuous_focus_supported))
+            .set("installation_focus_supported", Json::boolean(caps.installation_focus_supported))
+            .set("autofocus_supported", Json::boolean(caps.autofocus_supported)));
+    text +=
+        (i ? "\n" : "") + std::string("unit ") + std::to_string(i) + ": " + capability_words(caps);
   }
   c.unit_key = false;
   c.raw("units", std::move(units), "");
@@ -445,8 +458,7 @@ bool cmd_zoom_speed(Ctx &c, const Args &args, GError **error) {
   double s = 0;
   if (args[0] != "set") return usage(error, "zoom-speed takes get or set VALUE");
   return arg_count(args, 2, "zoom-speed set VALUE", error) &&
-         parse_number(args[1], "zoom speed", &s, error) &&
-         optics_set_zoom_speed(c.unit, s, error);
+         parse_number(args[1], "zoom speed", &s, error) && optics_set_zoom_speed(c.unit, s, error);
 }
 
 bool cmd_trace_mode(Ctx &c, const Args &args, GError **error) {
@@ -521,8 +533,8 @@ bool cmd_autofocus(Ctx &c, const Args &args, GError **error) {
     return true;
   }
   gboolean on = FALSE;
-  return arg_count(args, 1, "autofocus on|off|status", error) && parse_switch(args[0], &on, error) &&
-         optics_enable_continuous_autofocus(c.unit, on, error);
+  return arg_count(args, 1, "autofocus on|off|status", error) &&
+         parse_switch(args[0], &on, error) && optics_enable_continuous_autofocus(c.unit, on, error);
 }
 
 // Commands that switch one thing on or off.
@@ -614,7 +626,8 @@ bool cmd_daynight(Ctx &c, const Args &args, GError **error) {
 
 bool cmd_reset_positions(Ctx &c, const Args &args, GError **error) {
   gboolean sel[4] = {FALSE, FALSE, FALSE, FALSE};
-  if (args.empty()) return usage(error, "missing argument: reset-positions SELECTOR... (1 to 4, or all)");
+  if (args.empty())
+    return usage(error, "missing argument: reset-positions SELECTOR... (1 to 4, or all)");
   for (const std::string &a : args) {
     if (a == "all") {
       for (gboolean &s : sel) s = TRUE;
@@ -731,14 +744,12 @@ const Command kCommands[] = {
     {"focus", "focus [get | set VALUE [--wait]]", "Read or set the focus position, from 0 to 1",
      "With --wait, follows the focus drive (isMoving) until it stands still.", cmd_focus, true},
     {"focus-window", "focus-window [get | set X Y WIDTH HEIGHT]",
-     "Read or set the focus window, in image coordinates from 0 to 1", "", cmd_focus_window,
-     false},
+     "Read or set the focus window, in image coordinates from 0 to 1", "", cmd_focus_window, false},
     {"focus-search", "focus-search [--wait]", "Start a focus search",
      "With --wait, follows the focus drive (isMoving) until the search has ended.",
      cmd_focus_search, true},
     {"autofocus", "autofocus on|off|status",
-     "Switch continuous autofocus (on also starts a search), or show it", "", cmd_autofocus,
-     false},
+     "Switch continuous autofocus (on also starts a search), or show it", "", cmd_autofocus, false},
     {"spotfocus", "spotfocus on|off", "Focus on a small window in the middle, or the whole image",
      "", switch_command<optics_enable_spotfocus>, false},
     {"near-limit", "near-limit VALUE", "Set the autofocus near limit, from 0 to 1", "",
@@ -765,15 +776,14 @@ const Command kCommands[] = {
     {"daynight", "daynight state [day|night] | mode [on|off|auto] | controllable",
      "Read or set the day/night state or mode, or ask whether it is controllable",
      "In mode auto the camera chooses the state by itself.", cmd_daynight, false},
-    {"calibrate", "calibrate", "Calibrate the optics", "", action_command<optics_calibrate>,
-     false},
+    {"calibrate", "calibrate", "Calibrate the optics", "", action_command<optics_calibrate>, false},
     {"reset-positions", "reset-positions SELECTOR...",
      "Reset the selected optics positions (1 to 4, or all)", "", cmd_reset_positions, false},
     {"camblock-status", "camblock-status", "Show the camera-block status number", "",
      cmd_camblock_status, false},
     {"reset-status", "reset-status", "Show the reset status", "", cmd_reset_status, false},
-    {"fov", "fov", "Show the field of view at the wide and the tele end, in degrees", "",
-     cmd_fov, false},
+    {"fov", "fov", "Show the field of view at the wide and the tele end, in degrees", "", cmd_fov,
+     false},
 };
 
 const Command *find_command(const std::string &name) {
@@ -795,14 +805,16 @@ const char kOptionsHelp[] =
     "      --version      show the version\n";
 
 void print_help() {
-  printf("Usage: opticsctl [OPTION...] COMMAND [ARG...]\n\n"
-         "Controls and queries the lens optics of the camera through liboptics, over the\n"
-         "system bus (DBUS_SYSTEM_BUS_ADDRESS when set).\n\n%s\nCommands:\n",
-         kOptionsHelp);
+  printf(
+      "Usage: opticsctl [OPTION...] COMMAND [ARG...]\n\n"
+      "Controls and queries the lens optics of the camera through liboptics, over the\n"
+      "system bus (DBUS_SYSTEM_BUS_ADDRESS when set).\n\n%s\nCommands:\n",
+      kOptionsHelp);
   for (const Command &c : kCommands) printf("  %-18s %s\n", c.name, c.summary);
-  printf("\n'opticsctl COMMAND --help' tells more about a command.\n"
-         "Exit status: 0 on success, 2 for a usage error or an argument the library\n"
-         "refuses, 1 for any other failure.\n");
+  printf(
+      "\n'opticsctl COMMAND --help' tells more about a command.\n"
+      "Exit status: 0 on success, 2 for a usage error or an argument the library\n"
+      "refuses, 1 for any other failure.\n");
 }
 
 void print_command_help(const Command &c) {
@@ -899,8 +911,7 @@ void print_text(const Ctx &c) {
     return;
   }
   for (const Field &f : c.fields)
-    printf("%-*s  %s\n", static_cast<int>(width + 1), (label(f.key) + ":").c_str(),
-           f.text.c_str());
+    printf("%-*s  %s\n", static_cast<int>(width + 1), (label(f.key) + ":").c_str(), f.text.c_str());
   for (const auto &s : c.skipped)
     printf("%-*s  skipped: %s\n", static_cast<int>(width + 1), (label(s.first) + ":").c_str(),
            s.second.c_str());

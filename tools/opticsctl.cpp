@@ -215,10 +215,14 @@ bool parse_switch(const std::string &arg, gboolean *out, GError **error) {
 
 using Args = std::vector<std::string>;
 
+// One line of the text output, one member of the JSON document.
 struct Field {
+  enum class Kind { Value, Skipped, Failed };
   std::string key;  // the JSON name; the text label is the same with blanks
   Json json;
-  std::string text;
+  std::string text;  // the value, or why it is skipped
+  Kind kind = Kind::Value;
+  ErrorPtr error;  // Failed
 };
 
 struct Ctx {
@@ -231,23 +235,30 @@ struct Ctx {
   bool unit_key = true;   // the document names the unit
   std::string text;       // the text output, when it is not one line per field
   std::vector<Field> fields;
-  std::vector<std::pair<std::string, std::string>> skipped;  // key, reason
-  std::vector<std::pair<std::string, ErrorPtr>> failed;      // key, error
 
-  void number(const std::string &key, double v) {
-    fields.push_back({key, Json::number(v), number_text(v)});
-  }
-  void boolean(const std::string &key, gboolean v, const char *text = nullptr) {
-    fields.push_back({key, Json::boolean(v), text ? text : yes_no(v)});
-  }
-  void name(const std::string &key, const std::string &v) {
-    fields.push_back({key, Json::string(v), v});
-  }
-  void integer(const std::string &key, long long v) {
-    fields.push_back({key, Json::integer(v), std::to_string(v)});
-  }
   void raw(const std::string &key, Json j, const std::string &text) {
     fields.push_back({key, std::move(j), text});
+  }
+  void number(const std::string &key, double v) { raw(key, Json::number(v), number_text(v)); }
+  void boolean(const std::string &key, gboolean v, const char *text = nullptr) {
+    raw(key, Json::boolean(v), text ? text : yes_no(v));
+  }
+  void name(const std::string &key, const std::string &v) { raw(key, Json::string(v), v); }
+  void integer(const std::string &key, long long v) {
+    raw(key, Json::integer(v), std::to_string(v));
+  }
+  void skip(const std::string &key, const std::string &reason) {
+    fields.push_back({key, Json::string(reason), reason, Field::Kind::Skipped});
+  }
+  void fail(const std::string &key, ErrorPtr e) {
+    Json json = error_object(e.get());
+    std::string message = e->message;
+    fields.push_back({key, std::move(json), message, Field::Kind::Failed, std::move(e)});
+  }
+  bool failed() const {
+    for (const Field &f : fields)
+      if (f.kind == Field::Kind::Failed) return true;
+    return false;
   }
 };
 
@@ -665,38 +676,83 @@ bool cmd_fov(Ctx &c, const Args &args, GError **error) {
   return true;
 }
 
-// One readable value of `status`: a refusal for want of support is skipped
-// with its reason, any other failure is reported and kept going past.
+std::string label(const std::string &key) {
+  std::string out = key;
+  for (char &c : out)
+    if (c == '_') c = ' ';
+  return out;
+}
+
+// One readable item of `status`, read by a command's handler: one value
+// stands as it is, several are grouped under the item's key. A refusal for
+// want of support is skipped with its reason; any other failure is kept and
+// the rest is still read.
 void read_into(Ctx &c, const char *key, Handler read) {
+  Ctx item;
+  item.unit = c.unit;
   GError *raw = nullptr;
-  if (read(c, {}, &raw)) return;
-  ErrorPtr e(raw);
-  if (g_error_matches(e.get(), OPTICS_ERROR, OPTICS_ERROR_NOT_SUPPORTED))
-    c.skipped.emplace_back(key, e->message);
-  else
-    c.failed.emplace_back(key, std::move(e));
+  if (!read(item, {}, &raw)) {
+    ErrorPtr e(raw);
+    if (g_error_matches(e.get(), OPTICS_ERROR, OPTICS_ERROR_NOT_SUPPORTED))
+      c.skip(key, e->message);
+    else
+      c.fail(key, std::move(e));
+    return;
+  }
+  Json group = Json::object();
+  std::string text;
+  size_t values = 0;
+  for (Field &f : item.fields) {
+    if (f.kind != Field::Kind::Value) {
+      f.key = std::string(key) + "_" + f.key;
+      continue;
+    }
+    values++;
+    group.set(f.key, f.json);
+    text += (text.empty() ? "" : ", ") + label(f.key) + " " + f.text;
+  }
+  if (values == 1) {
+    for (const Field &f : item.fields)
+      if (f.kind == Field::Kind::Value) c.raw(key, f.json, f.text);
+  } else {
+    c.raw(key, std::move(group), text);
+  }
+  for (Field &f : item.fields)
+    if (f.kind != Field::Kind::Value) c.fields.push_back(std::move(f));
 }
 
 bool status_daynight(Ctx &c, const Args &, GError **error) {
   gboolean yes = optics_is_daynight_controllable(c.unit, error);
   if (*error != nullptr) return false;
-  c.boolean("daynight_controllable", yes);
+  c.boolean("controllable", yes);
   if (!yes) {
-    c.skipped.emplace_back("daynight_state", "day/night is not controllable");
-    c.skipped.emplace_back("daynight_mode", "day/night is not controllable");
+    c.skip("state", "day/night is not controllable");
+    c.skip("mode", "day/night is not controllable");
     return true;
   }
-  GError *e = nullptr;
-  if (!cmd_daynight(c, {"state"}, &e)) c.failed.emplace_back("daynight_state", ErrorPtr(e));
-  e = nullptr;
-  if (!cmd_daynight(c, {"mode"}, &e)) c.failed.emplace_back("daynight_mode", ErrorPtr(e));
+  GError *raw = nullptr;
+  OpticsDaynightState state;
+  if (optics_get_daynight_state(c.unit, &state, &raw))
+    c.name("state", name_of(kDaynightStates, state));
+  else
+    c.fail("state", ErrorPtr(raw));
+  raw = nullptr;
+  OpticsDaynightMode mode;
+  if (optics_get_daynight_mode(c.unit, &mode, &raw))
+    c.name("mode", name_of(kDaynightModes, mode));
+  else
+    c.fail("mode", ErrorPtr(raw));
   return true;
 }
 
 bool cmd_status(Ctx &c, const Args &args, GError **error) {
   OpticsCapabilities caps;
   if (!no_args(args, error) || !optics_get_capabilities(c.unit, &caps, error)) return false;
-  add_capabilities(c, caps);
+  Ctx item;
+  add_capabilities(item, caps);
+  Json group = Json::object();
+  for (const Field &f : item.fields) group.set(f.key, f.json);
+  c.raw("capabilities", std::move(group), capability_words(caps));
   read_into(c, "zoom", cmd_zoom);
   read_into(c, "zoom_speed", cmd_zoom_speed);
   read_into(c, "magnification", cmd_magnification);
@@ -894,46 +950,32 @@ bool parse_line(int argc, char **argv, Line *line, GError **error) {
 
 // ---- Output ----
 
-std::string label(const std::string &key) {
-  std::string out = key;
-  for (char &c : out)
-    if (c == '_') c = ' ';
-  return out;
-}
-
 void print_text(const Ctx &c) {
-  size_t width = 0;
-  for (const Field &f : c.fields) width = std::max(width, label(f.key).size());
-  for (const auto &s : c.skipped) width = std::max(width, label(s.first).size());
-  for (const auto &f : c.failed) width = std::max(width, label(f.first).size());
   if (!c.text.empty()) {
     printf("%s\n", c.text.c_str());
     return;
   }
-  for (const Field &f : c.fields)
-    printf("%-*s  %s\n", static_cast<int>(width + 1), (label(f.key) + ":").c_str(), f.text.c_str());
-  for (const auto &s : c.skipped)
-    printf("%-*s  skipped: %s\n", static_cast<int>(width + 1), (label(s.first) + ":").c_str(),
-           s.second.c_str());
-  for (const auto &f : c.failed)
-    printf("%-*s  failed: %s\n", static_cast<int>(width + 1), (label(f.first) + ":").c_str(),
-           f.second->message);
+  int width = 0;
+  for (const Field &f : c.fields) width = std::max(width, static_cast<int>(f.key.size()) + 1);
+  for (const Field &f : c.fields) {
+    const char *how = f.kind == Field::Kind::Skipped  ? "skipped: "
+                      : f.kind == Field::Kind::Failed ? "failed: "
+                                                      : "";
+    printf("%-*s %s%s\n", width, (label(f.key) + ":").c_str(), how, f.text.c_str());
+  }
 }
 
 Json document(const Ctx &c) {
-  Json doc = Json::object();
+  Json doc = Json::object(), skipped = Json::object(), failed = Json::object();
   if (c.unit_key) doc.set("unit", Json::integer(c.unit));
-  for (const Field &f : c.fields) doc.set(f.key, f.json);
-  if (!c.skipped.empty()) {
-    Json skipped = Json::object();
-    for (const auto &s : c.skipped) skipped.set(s.first, Json::string(s.second));
-    doc.set("skipped", std::move(skipped));
+  for (const Field &f : c.fields) {
+    Json &into = f.kind == Field::Kind::Value     ? doc
+                 : f.kind == Field::Kind::Skipped ? skipped
+                                                  : failed;
+    into.set(f.key, f.json);
   }
-  if (!c.failed.empty()) {
-    Json failed = Json::object();
-    for (const auto &f : c.failed) failed.set(f.first, error_object(f.second.get()));
-    doc.set("failed", std::move(failed));
-  }
+  if (!skipped.empty()) doc.set("skipped", std::move(skipped));
+  if (!failed.empty()) doc.set("failed", std::move(failed));
   return doc;
 }
 
@@ -1018,7 +1060,8 @@ int main(int argc, char **argv) {
     printf("%s\n", document(ctx).dump().c_str());
   else
     print_text(ctx);
-  for (const auto &f : ctx.failed)
-    fprintf(stderr, "opticsctl: %s: %s\n", label(f.first).c_str(), f.second->message);
-  return ctx.failed.empty() ? 0 : 1;
+  for (const Field &f : ctx.fields)
+    if (f.kind == Field::Kind::Failed)
+      fprintf(stderr, "opticsctl: %s: %s\n", label(f.key).c_str(), f.error->message);
+  return ctx.failed() ? 1 : 0;
 }

@@ -237,7 +237,7 @@ struct Ctx {
   std::vector<Field> fields;
 
   void raw(const std::string &key, Json j, const std::string &text) {
-    fields.push_back({key, std::move(j), text});
+    fields.push_back({key, std::move(j), text, Field::Kind::Value, nullptr});
   }
   void number(const std::string &key, double v) { raw(key, Json::number(v), number_text(v)); }
   void boolean(const std::string &key, gboolean v, const char *text = nullptr) {
@@ -248,7 +248,7 @@ struct Ctx {
     raw(key, Json::integer(v), std::to_string(v));
   }
   void skip(const std::string &key, const std::string &reason) {
-    fields.push_back({key, Json::string(reason), reason, Field::Kind::Skipped});
+    fields.push_back({key, Json::string(reason), reason, Field::Kind::Skipped, nullptr});
   }
   void fail(const std::string &key, ErrorPtr e) {
     Json json = error_object(e.get());

@@ -43,7 +43,9 @@ class CtlTest : public ::testing::Test {
     ASSERT_TRUE(sim_.start(args)) << sim_.first_line() << sim_.err();
   }
   void TearDown() override {
-    if (!sim_.address().empty()) EXPECT_EQ(sim_.stop(), 0) << sim_.err();
+    if (!sim_.address().empty()) {
+      EXPECT_EQ(sim_.stop(), 0) << sim_.err();
+    }
   }
   Ran ctl(const Strings &args) { return opticsctl(args, sim_.address()); }
   size_t count(const std::string &part) const { return sim_.calls_with(part).size(); }

@@ -26,8 +26,13 @@ std::string usage_text(const std::string &message) {
 }
 
 std::string json_error(const char *domain, int code, const std::string &message) {
+  std::string escaped;  // the message as a JSON string holds it
+  for (char c : message) {
+    if (c == '"' || c == '\\') escaped += '\\';
+    escaped += c == '\t' ? std::string("\\t") : std::string(1, c);
+  }
   return canonical_json(std::string("{\"error\": {\"domain\": \"") + domain + "\", \"code\": " +
-                        std::to_string(code) + ", \"message\": \"" + message + "\"}}");
+                        std::to_string(code) + ", \"message\": \"" + escaped + "\"}}");
 }
 
 // optics-sim on a private bus with its call log; opticsctl pointed at it.
@@ -436,7 +441,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"OptionValue", {"--wait=yes", "zoom"}, "option --wait takes no value"},
         UsageCase{"MissingValue", {"zoom", "set"}, "missing argument: zoom set VALUE"},
         UsageCase{"NotANumber", {"zoom", "set", "half"}, "invalid zoom 'half'"},
-        UsageCase{"Escaped", {"zoom", "set", "1\"\t\\"}, "invalid zoom '1\\\"\\t\\\\'"},
+        UsageCase{"Escaped", {"zoom", "set", "1\"\t\\"}, "invalid zoom '1\"\t\\'"},
         UsageCase{"ExtraArgument", {"fov", "now"}, "unexpected argument 'now'"},
         UsageCase{"SubCommand", {"zoom", "up"}, "zoom takes get or set VALUE"},
         UsageCase{"StateName",
@@ -483,7 +488,9 @@ TEST(CtlHelp, ToolAndEachCommandHaveHelpAndTheManPageCoversThem) {
     EXPECT_EQ(one.status, 0) << name;
     EXPECT_EQ(one.out.rfind("Usage: opticsctl [OPTION...] " + name, 0), 0u) << one.out;
     EXPECT_EQ(opticsctl({"help", name}, "").out, one.out) << name;
-    EXPECT_NE(manual.find("\n.B " + name + "\n"), std::string::npos) << name << " not in man page";
+    std::string roff;  // a hyphen in roff is "\-"
+    for (char c : name) roff += c == '-' ? std::string("\\-") : std::string(1, c);
+    EXPECT_NE(manual.find("\n.B " + roff + "\n"), std::string::npos) << name << " not in man page";
   }
   Ran zoom = opticsctl({"zoom", "--help"}, "");
   EXPECT_NE(zoom.out.find("zoom [get | set VALUE [--wait]]"), std::string::npos) << zoom.out;

@@ -711,7 +711,7 @@ void read_into(Ctx &c, const char *key, Handler read) {
     group.set(f.key, f.json);
     text += (text.empty() ? "" : ", ") + label(f.key) + " " + f.text;
   }
-  if (values == 1) {
+  if (values == 1 && item.fields.size() == 1) {
     for (const Field &f : item.fields)
       if (f.kind == Field::Kind::Value) c.raw(key, f.json, f.text);
   } else {

@@ -1,8 +1,62 @@
 // com.vorn.Focus1 on the optics daemon: focus drive, margins, IR compensation, FBC.
+#include <cmath>
+
 #include "simulator.h"
 
 namespace optics_sim {
 
-void register_drive_members(Members &) {}
+namespace {
+
+// Share of the focus range the drive travels per second.
+constexpr double kFocusRate = 0.5;
+
+// Moves a unit's focus toward its target; the movement ends there. A search
+// keeps the drive busy on its own count and is left to run.
+void drive_focus(Device &device, double seconds) {
+  for (Unit &u : device.units) {
+    if (!u.focus_moving || u.search_ticks > 0) continue;
+    const double step = kFocusRate * seconds;
+    const double left = u.target_focus - u.focus_position;
+    if (std::fabs(left) <= step) {
+      u.focus_position = u.target_focus;
+      u.focus_moving = false;
+    } else {
+      u.focus_position += left > 0 ? step : -step;
+    }
+  }
+}
+
+}  // namespace
+
+void register_drive_members(Members &m) {
+  const ObjectKind unit = ObjectKind::OpticsdUnit;
+  const std::string focus = "com.vorn.Focus1";
+  m.property(unit, focus, "MinMarginDioptre",
+             [](Context &c) { return g_variant_new_double(c.unit.min_margin_dioptre); });
+  m.property(unit, focus, "MaxMarginDioptre",
+             [](Context &c) { return g_variant_new_double(c.unit.max_margin_dioptre); });
+  m.property(unit, focus, "isMoving",
+             [](Context &c) { return g_variant_new_boolean(c.unit.focus_moving); });
+  m.method(unit, focus, "SetEnabledIrCompensation", [](Context &c, GVariant *params) {
+    if (params == nullptr || !g_variant_is_of_type(params, G_VARIANT_TYPE("(b)")))
+      return Result::invalid_args("SetEnabledIrCompensation takes (b)");
+    gboolean enabled = FALSE;
+    g_variant_get(params, "(b)", &enabled);
+    c.unit.ir_compensation = enabled;
+    return Result::ok();
+  });
+  m.method(unit, focus, "Stop", [](Context &c, GVariant *params) {
+    if (params != nullptr && g_variant_n_children(params) != 0)
+      return Result::invalid_args("Stop takes no arguments");
+    // The drive halts where it is, a search included.
+    c.unit.target_focus = c.unit.focus_position;
+    c.unit.search_ticks = 0;
+    c.unit.focus_moving = false;
+    return Result::ok();
+  });
+  m.ticker(drive_focus);
+
+  // ---- FBC ----
+}
 
 }  // namespace optics_sim

@@ -1,6 +1,7 @@
 #include "simulator.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -594,8 +595,12 @@ void Simulator::send(GDBusMessage *message, const Answer &answer) {
       }
       break;
   }
-  g_dbus_connection_send_message(connection_, reply, G_DBUS_SEND_MESSAGE_FLAGS_NONE, nullptr,
-                                 nullptr);
+  GError *error = nullptr;
+  if (!g_dbus_connection_send_message(connection_, reply, G_DBUS_SEND_MESSAGE_FLAGS_NONE, nullptr,
+                                      &error)) {
+    fprintf(stderr, "simulator: reply not sent: %s\n", error->message);
+    g_error_free(error);
+  }
   g_object_unref(reply);
 }
 

@@ -128,19 +128,303 @@ gboolean dbus_opticsd_focus_is_focus_controllable(guint32 optics_index,
                             error);
 }
 
+
 // ---- Zoom ----
+
+gdouble *max_magnifications = nullptr;
+
+namespace {
+
+constexpr gchar kZoomInterface[] = "com.vorn.Zoom1";
+
+// The count check of the two limit bindings: code 3 when the index names no unit.
+bool zoom_unit_count(guint32 optics_index, gint32 *count, GError **error) {
+  const gint32 n = dbus_opticsd_optics_get_nbr_of_optics(error);
+  if (*error != nullptr) return false;
+  if (n <= 0 || optics_index >= static_cast<guint32>(n)) {
+    set_optics_error(error, OPTICS_ERROR_INTERNAL);
+    return false;
+  }
+  *count = n;
+  return true;
+}
+
+// A double reply of a zoom getter; code 9 naming `what` when it is out of range.
+gboolean zoom_get_double(guint32 optics_index, const gchar *method, gdouble low, gdouble high,
+                         const gchar *what, gdouble *out, GError **error) {
+  VariantPtr reply(dbus_call_opticsd(optics_index, kZoomInterface, method, nullptr, error));
+  if (*error != nullptr) return FALSE;
+  gdouble value = 0;
+  if (!optics::reply_double(reply.get(), &value, error)) return FALSE;
+  if (!optics::within(value, low, high)) {
+    optics::set_unexpected_return(error, "%s: %f", what, value);
+    return FALSE;
+  }
+  *out = value;
+  return TRUE;
+}
+
+__attribute__((destructor)) void free_max_magnifications() {
+  g_free(max_magnifications);
+  max_magnifications = nullptr;
+}
+
+}  // namespace
+
+gboolean dbus_opticsd_zoom_set_zoom_based_trace_mode(guint32 optics_index, OpticsZoomTraceMode mode,
+                                                     GError **error) {
+  const gchar *name = enum_utils_trace_mode_to_string(mode);
+  if (name == nullptr) {
+    set_optics_error(error, OPTICS_ERROR_INTERNAL);
+    return FALSE;
+  }
+  return optics::opticsd_exchange(optics_index, kZoomInterface, "SetZoomTraceMode",
+                                  g_variant_new("(s)", name), error);
+}
+
+gboolean dbus_opticsd_zoom_set_zoom_speed(guint32 optics_index, gdouble speed, GError **error) {
+  return optics::opticsd_exchange(optics_index, kZoomInterface, "SetZoomSpeed",
+                                  g_variant_new("(d)", speed), error);
+}
+
+gboolean dbus_opticsd_zoom_get_zoom_speed(guint32 optics_index, gdouble *speed, GError **error) {
+  return zoom_get_double(optics_index, "GetZoomSpeed", 0, 1, "Invalid zoom speed", speed, error);
+}
+
+gboolean dbus_opticsd_zoom_set_magnification(guint32 optics_index, gdouble magnification,
+                                             GError **error) {
+  return optics::opticsd_exchange(optics_index, kZoomInterface, "SetMagnification",
+                                  g_variant_new("(d)", magnification), error);
+}
+
+gboolean dbus_opticsd_zoom_get_magnification(guint32 optics_index, gdouble *magnification,
+                                             GError **error) {
+  return zoom_get_double(optics_index, "GetMagnification", 0, 1000, "Invalid magnification",
+                         magnification, error);
+}
+
+gboolean dbus_opticsd_zoom_update_magnification_limits(guint32 optics_index,
+                                                       gdouble *min_magnification,
+                                                       gdouble *max_magnification, GError **error) {
+  gint32 count = 0;
+  if (!zoom_unit_count(optics_index, &count, error)) return FALSE;
+  VariantPtr value(
+      dbus_get_property_opticsd(optics_index, kZoomInterface, "MaxMagnification", error));
+  if (*error != nullptr) return FALSE;
+  if (!optics::value_has_type(value.get(), G_VARIANT_TYPE_DOUBLE, error)) return FALSE;
+  const gdouble maximum = g_variant_get_double(value.get());
+  // A refused maximum (NaN included) leaves the cache as it was.
+  if (!optics::within(maximum, 1, 1000)) {
+    optics::set_unexpected_return(error, "Invalid max magnification: %f", maximum);
+    return FALSE;
+  }
+  if (max_magnifications == nullptr) max_magnifications = g_new0(gdouble, count);
+  max_magnifications[optics_index] = maximum;
+  *min_magnification = 1.0;
+  *max_magnification = maximum;
+  return TRUE;
+}
+
+gboolean dbus_opticsd_zoom_get_magnification_limits(guint32 optics_index,
+                                                    gdouble *min_magnification,
+                                                    gdouble *max_magnification, GError **error) {
+  gint32 count = 0;
+  if (!zoom_unit_count(optics_index, &count, error)) return FALSE;
+  if (max_magnifications != nullptr && max_magnifications[optics_index] > 0) {
+    *min_magnification = 1.0;
+    *max_magnification = max_magnifications[optics_index];
+    return TRUE;
+  }
+  return dbus_opticsd_zoom_update_magnification_limits(optics_index, min_magnification,
+                                                       max_magnification, error);
+}
+
+gboolean dbus_opticsd_zoom_stop_zoom(guint32 optics_index, GError **error) {
+  return optics::opticsd_exchange(optics_index, kZoomInterface, "Stop", nullptr, error);
+}
 
 
 // ---- Focus drive and compensation ----
 
+gboolean dbus_opticsd_focus_get_uncompensated_margin_dioptre_limits(guint32 optics_index,
+                                                                    gdouble *min_margin_dioptre,
+                                                                    gdouble *max_margin_dioptre,
+                                                                    GError **error) {
+  VariantPtr min_value(
+      dbus_get_property_opticsd(optics_index, "com.vorn.Focus1", "MinMarginDioptre", error));
+  if (*error != nullptr) return FALSE;
+  VariantPtr max_value(
+      dbus_get_property_opticsd(optics_index, "com.vorn.Focus1", "MaxMarginDioptre", error));
+  if (*error != nullptr) return FALSE;
+  if (!optics::value_has_type(min_value.get(), G_VARIANT_TYPE_DOUBLE, error) ||
+      !optics::value_has_type(max_value.get(), G_VARIANT_TYPE_DOUBLE, error))
+    return FALSE;
+  const gdouble min = g_variant_get_double(min_value.get());
+  const gdouble max = g_variant_get_double(max_value.get());
+  if (!optics_utils_validate_dioptre(min)) {
+    optics::set_unexpected_return(error, "Invalid min margin dioptre: %f", min);
+    return FALSE;
+  }
+  // An order fault is reported on the maximum, which may itself be in range.
+  if (!optics_utils_validate_dioptre(max) || min > max) {
+    optics::set_unexpected_return(error, "Invalid max margin dioptre: %f", max);
+    return FALSE;
+  }
+  *min_margin_dioptre = min;
+  *max_margin_dioptre = max;
+  return TRUE;
+}
+
+gboolean dbus_opticsd_focus_enable_ir_compensation(guint32 optics_index, gboolean enabled,
+                                                   GError **error) {
+  // A GVariant boolean keeps only the low byte of a gboolean: normalise first.
+  return optics::opticsd_exchange(optics_index, "com.vorn.Focus1", "SetEnabledIrCompensation",
+                                  g_variant_new("(b)", enabled != FALSE), error);
+}
+
+gboolean dbus_opticsd_focus_stop_focus(guint32 optics_index, GError **error) {
+  return optics::opticsd_exchange(optics_index, "com.vorn.Focus1", "Stop", nullptr, error);
+}
+
+gboolean dbus_opticsd_focus_get_focus_moving(guint32 optics_index, gboolean *moving,
+                                             GError **error) {
+  VariantPtr value(dbus_get_property_opticsd(optics_index, "com.vorn.Focus1", "isMoving", error));
+  if (*error != nullptr) return FALSE;
+  if (!optics::value_has_type(value.get(), G_VARIANT_TYPE_BOOLEAN, error)) return FALSE;
+  *moving = g_variant_get_boolean(value.get());
+  return TRUE;
+}
 
 // ---- FBC ----
+
+gboolean dbus_opticsd_focus_enable_FBC(guint32 optics_index, gboolean enabled, GError **error) {
+  return optics::opticsd_exchange(optics_index, "com.vorn.Focus1", "SetFBCEnabled",
+                                  g_variant_new("(b)", enabled), error);
+}
+
+gboolean dbus_opticsd_focus_get_FBC_supported(guint32 optics_index, GError **error) {
+  return read_bool_property(optics_index, "com.vorn.Focus1", "FBCSupported", error);
+}
 
 
 // ---- Day/night ----
 
+gboolean dbus_opticsd_daynight_set_daynight_state(guint32 optics_index, OpticsDaynightState state,
+                                                  GError **error) {
+  const gchar *name = enum_utils_daynight_state_to_string(state);
+  if (name == nullptr) {
+    set_optics_error(error, OPTICS_ERROR_INTERNAL);
+    return FALSE;
+  }
+  return optics::opticsd_exchange(optics_index, "com.vorn.DayNight1", "SetDayNight",
+                                  g_variant_new("(s)", name), error);
+}
+
+gboolean dbus_opticsd_daynight_get_daynight_state(guint32 optics_index, OpticsDaynightState *state,
+                                                  GError **error) {
+  VariantPtr reply(
+      dbus_call_opticsd(optics_index, "com.vorn.DayNight1", "GetDayNight", nullptr, error));
+  if (*error != nullptr) return FALSE;
+  VariantPtr child = optics::reply_child(reply.get(), 0, G_VARIANT_TYPE_STRING, error);
+  if (!child) return FALSE;
+  const gchar *text = g_variant_get_string(child.get(), nullptr);
+  const gint32 value = enum_utils_string_to_daynight_state(text);
+  if (value < 0) {
+    optics::set_unexpected_return(error, "Invalid daynight state: %s", text);
+    return FALSE;
+  }
+  *state = static_cast<OpticsDaynightState>(value);
+  return TRUE;
+}
+
+gboolean dbus_opticsd_daynight_set_daynight_mode(guint32 optics_index, OpticsDaynightMode mode,
+                                                 GError **error) {
+  const gchar *name = enum_utils_daynight_mode_to_string(mode);
+  if (name == nullptr) {
+    set_optics_error(error, OPTICS_ERROR_INTERNAL);
+    return FALSE;
+  }
+  return optics::opticsd_exchange(optics_index, "com.vorn.DayNight1", "SetDayNightMode",
+                                  g_variant_new("(s)", name), error);
+}
+
+gboolean dbus_opticsd_daynight_get_daynight_mode(guint32 optics_index, OpticsDaynightMode *mode,
+                                                 GError **error) {
+  VariantPtr reply(
+      dbus_call_opticsd(optics_index, "com.vorn.DayNight1", "GetDayNightMode", nullptr, error));
+  if (*error != nullptr) return FALSE;
+  VariantPtr child = optics::reply_child(reply.get(), 0, G_VARIANT_TYPE_STRING, error);
+  if (!child) return FALSE;
+  const gchar *text = g_variant_get_string(child.get(), nullptr);
+  const gint32 value = enum_utils_string_to_daynight_mode(text);
+  if (value < 0) {
+    optics::set_unexpected_return(error, "Invalid daynight mode: %s", text);
+    return FALSE;
+  }
+  *mode = static_cast<OpticsDaynightMode>(value);
+  return TRUE;
+}
+
+gboolean dbus_opticsd_is_daynight_controllable(guint32 optics_index, GError **error) {
+  return read_bool_property(optics_index, "com.vorn.DayNight1", "ControllableDayNight", error);
+}
 
 // ---- Maintenance and status ----
 
+gboolean dbus_opticsd_optics_calibrate_optics(guint32 optics_index, GError **error) {
+  return optics::opticsd_exchange(optics_index, "com.vorn.Optics2", "Reset", nullptr, error);
+}
+
+gboolean dbus_opticsd_optics_reset_optics_positions(guint32 optics_index, gboolean selector_1,
+                                                    gboolean selector_2, gboolean selector_3,
+                                                    gboolean selector_4, GError **error) {
+  // Any non-zero selector is set; a GVariant boolean would keep only its low byte.
+  VariantPtr reply(
+      dbus_call_opticsd(optics_index, "com.vorn.Optics2", "ResetPositions",
+                        g_variant_new("(bbbb)", selector_1 != FALSE, selector_2 != FALSE,
+                                      selector_3 != FALSE, selector_4 != FALSE),
+                        error));
+  if (*error != nullptr) return FALSE;
+  gboolean done = FALSE;
+  if (!optics::reply_boolean(reply.get(), &done, error)) return FALSE;
+  if (!done) {
+    set_optics_error(error, OPTICS_ERROR_RESET_POSITIONS);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+gboolean dbus_opticsd_optics_get_camerablock_status(guint32 optics_index, gint32 *status,
+                                                    GError **error) {
+  VariantPtr reply(
+      dbus_call_opticsd(optics_index, "com.vorn.Optics2", "GetDriverStatus", nullptr, error));
+  if (*error != nullptr) return FALSE;
+  VariantPtr child = optics::reply_child(reply.get(), 0, G_VARIANT_TYPE_INT32, error);
+  if (!child) return FALSE;
+  const gint32 value = g_variant_get_int32(child.get());
+  // Taken as unsigned, so every negative value lies above the bound too.
+  if (static_cast<guint32>(value) > 65536u) {
+    optics::set_unexpected_return(error, "Invalid camblock status: %d", value);
+    return FALSE;
+  }
+  *status = value;
+  return TRUE;
+}
+
+gboolean dbus_opticsd_optics_get_reset_status(guint32 optics_index, OpticsResetStatus *status,
+                                              GError **error) {
+  VariantPtr value(
+      dbus_get_property_opticsd(optics_index, "com.vorn.Optics2", "ResetStatus", error));
+  if (*error != nullptr) return FALSE;
+  if (!optics::value_has_type(value.get(), G_VARIANT_TYPE_STRING, error)) return FALSE;
+  const gchar *text = g_variant_get_string(value.get(), nullptr);
+  const gint32 result = enum_utils_string_to_reset_status(text);
+  if (result < 0) {
+    optics::set_unexpected_return(error, "Invalid reset status: %s", text);
+    return FALSE;
+  }
+  *status = static_cast<OpticsResetStatus>(result);
+  return TRUE;
+}
 
 }  // extern "C"

@@ -512,16 +512,15 @@ TEST_F(CtlTest, StatusSkipsWhatTheUnitLacksWithTheReason) {
             "zoom speed:      skipped: Function not supported: Zoom control is not provided\n"
             "magnification:   skipped: Function not supported: Zoom control is not provided\n"
             "focus:           0.5\n"
-            "focus window:    upper left x 0, upper left y 0, width 1, height 1\n"
+            "focus window:    0, 0, 1 x 1\n"
             "autofocus:       skipped: Function not supported: Continuous autofocus is not "
             "supported\n"
             "focus moving:    no\n"
-            "margin dioptres: min margin dioptre -3, max margin dioptre 5\n"
+            "margin dioptres: -3 to 5\n"
             "daynight:        controllable yes, state day, mode on\n"
             "camblock status: 0\n"
             "reset status:    ready\n"
-            "fov:             wide horizontal 60, wide vertical 34, tele horizontal 6, tele "
-            "vertical 3.4\n");
+            "fov:             wide 60 x 34, tele 6 x 3.4 degrees\n");
   // One connection for all of its calls: the bus is held, not taken anew for each.
   EXPECT_GT(sim_.calls().size(), 10u);
   EXPECT_EQ(sim_.senders().size(), 1u);

@@ -687,7 +687,8 @@ std::string label(const std::string &key) {
 // stands as it is, several are grouped under the item's key. A refusal for
 // want of support is skipped with its reason; any other failure is kept and
 // the rest is still read.
-void read_into(Ctx &c, const char *key, Handler read) {
+// `layout` sets the text of a group: each "{}" stands for the next value.
+void read_into(Ctx &c, const char *key, Handler read, const char *layout = nullptr) {
   Ctx item;
   item.unit = c.unit;
   GError *raw = nullptr;
@@ -700,7 +701,7 @@ void read_into(Ctx &c, const char *key, Handler read) {
     return;
   }
   Json group = Json::object();
-  std::string text;
+  std::string text, laid = layout ? layout : "";
   size_t values = 0;
   for (Field &f : item.fields) {
     if (f.kind != Field::Kind::Value) {
@@ -710,7 +711,10 @@ void read_into(Ctx &c, const char *key, Handler read) {
     values++;
     group.set(f.key, f.json);
     text += (text.empty() ? "" : ", ") + label(f.key) + " " + f.text;
+    size_t slot = laid.find("{}");
+    if (slot != std::string::npos) laid.replace(slot, 2, f.text);
   }
+  if (layout != nullptr) text = laid;
   if (values == 1 && item.fields.size() == 1) {
     for (const Field &f : item.fields)
       if (f.kind == Field::Kind::Value) c.raw(key, f.json, f.text);
@@ -755,16 +759,16 @@ bool cmd_status(Ctx &c, const Args &args, GError **error) {
   c.raw("capabilities", std::move(group), capability_words(caps));
   read_into(c, "zoom", cmd_zoom);
   read_into(c, "zoom_speed", cmd_zoom_speed);
-  read_into(c, "magnification", cmd_magnification);
+  read_into(c, "magnification", cmd_magnification, "{} to {}");
   read_into(c, "focus", cmd_focus);
-  read_into(c, "focus_window", cmd_focus_window);
+  read_into(c, "focus_window", cmd_focus_window, "{}, {}, {} x {}");
   read_into(c, "autofocus", cmd_autofocus);
   read_into(c, "focus_moving", cmd_focus_moving);
-  read_into(c, "margin_dioptres", cmd_margin_dioptres);
+  read_into(c, "margin_dioptres", cmd_margin_dioptres, "{} to {}");
   read_into(c, "daynight", status_daynight);
   read_into(c, "camblock_status", cmd_camblock_status);
   read_into(c, "reset_status", cmd_reset_status);
-  read_into(c, "fov", cmd_fov);
+  read_into(c, "fov", cmd_fov, "wide {} x {}, tele {} x {} degrees");
   return true;
 }
 

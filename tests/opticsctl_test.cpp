@@ -627,6 +627,15 @@ TEST_F(CtlTest, StopHaltsTheZoomAndEndsAWait) {
       << out;
 }
 
+TEST_F(CtlTest, WaitGivesUpAtItsTimeout) {
+  start({}, "[Unit 0]\nZoomSpeed=0.05\n");
+  Ran ran = ctl({"zoom", "set", "1", "--wait", "--timeout", "0.3"});
+  EXPECT_EQ(ran.status, 1);
+  EXPECT_EQ(ran.out, "");
+  EXPECT_EQ(ran.err.rfind("opticsctl: timed out after 0.3 s: the zoom is at ", 0), 0u) << ran.err;
+  EXPECT_EQ(count("com.vorn.Zoom1.Stop ()"), 0u);  // giving up leaves the zoom to travel on
+}
+
 TEST_F(CtlTest, FocusSearchWaitEndsWhenTheDriveStandsStill) {
   start({});
   Ran ran = ctl({"focus-search", "--wait", "--json"});

@@ -42,7 +42,7 @@ struct Parsed {
   std::string name;
 };
 
-struct KeySpec {
+struct UnitKey {
   const char *key;
   const char *comment;
   Kind kind;
@@ -75,7 +75,7 @@ std::string focus_kind_text(FocusKind k) {
   return "none";
 }
 
-KeySpec boolean(const char *key, const char *comment, bool Unit::*field) {
+UnitKey boolean(const char *key, const char *comment, bool Unit::*field) {
   return {key,
           comment,
           Kind::Boolean,
@@ -87,7 +87,7 @@ KeySpec boolean(const char *key, const char *comment, bool Unit::*field) {
           [field](const Unit &u) { return bool_text(u.*field); }};
 }
 
-KeySpec number(const char *key, const char *comment, double low, double high, double Unit::*field) {
+UnitKey number(const char *key, const char *comment, double low, double high, double Unit::*field) {
   return {key,
           comment,
           Kind::Number,
@@ -99,7 +99,7 @@ KeySpec number(const char *key, const char *comment, double low, double high, do
           [field](const Unit &u) { return number_text(u.*field); }};
 }
 
-KeySpec name(const char *key, const char *comment, std::vector<std::string> names,
+UnitKey name(const char *key, const char *comment, std::vector<std::string> names,
              std::string Unit::*field) {
   return {key,
           comment,
@@ -113,8 +113,8 @@ KeySpec name(const char *key, const char *comment, std::vector<std::string> name
 }
 
 // Every key a unit's group may hold, in the order a written file lists them.
-const std::vector<KeySpec> &key_specs() {
-  static const std::vector<KeySpec> specs = {
+const std::vector<UnitKey> &unit_keys() {
+  static const std::vector<UnitKey> keys = {
       boolean("ZoomControllable", "the optics daemon reports controllable zoom",
               &Unit::zoom_controllable),
       number("MaxMagnification", "magnification at full zoom, without FBC", 1, 1000,
@@ -228,11 +228,11 @@ const std::vector<KeySpec> &key_specs() {
        [](const Unit &u) { return numbers_text(u.fov.data(), 4); }},
       boolean("ImageDaemon", "an image daemon serves this unit's channel", &Unit::has_pixd),
   };
-  return specs;
+  return keys;
 }
 
-const KeySpec *find_spec(const std::string &key) {
-  for (const KeySpec &s : key_specs())
+const UnitKey *find_key(const std::string &key) {
+  for (const UnitKey &s : unit_keys())
     if (key == s.key) return &s;
   return nullptr;
 }
@@ -312,46 +312,47 @@ class Reader {
 
   bool read_key(GKeyFile *file, const std::string &group, const std::string &key, int line,
                 Unit *unit) {
-    const KeySpec *spec = find_spec(key);
-    if (spec == nullptr) return fail(line, "unknown key " + key + " in [" + group + "]");
+    const UnitKey *key_info = find_key(key);
+    if (key_info == nullptr) return fail(line, "unknown key " + key + " in [" + group + "]");
     CharPtr raw(g_key_file_get_value(file, group.c_str(), key.c_str(), nullptr));
     const std::string shown = std::string("invalid ") + key + " '" + (raw ? raw.get() : "") + "': ";
     Parsed p;
     GError *error = nullptr;
     bool ok = true;
     std::string expected;
-    switch (spec->kind) {
+    switch (key_info->kind) {
       case Kind::Boolean:
         p.boolean = g_key_file_get_boolean(file, group.c_str(), key.c_str(), &error);
         expected = "true or false";
         break;
       case Kind::Number:
         p.number = g_key_file_get_double(file, group.c_str(), key.c_str(), &error);
-        ok = p.number >= spec->low && p.number <= spec->high;  // NaN fails too
-        expected = "a number from " + number_text(spec->low) + " to " + number_text(spec->high);
+        ok = p.number >= key_info->low && p.number <= key_info->high;  // NaN fails too
+        expected =
+            "a number from " + number_text(key_info->low) + " to " + number_text(key_info->high);
         break;
       case Kind::Integer:
         p.integer = g_key_file_get_integer(file, group.c_str(), key.c_str(), &error);
-        ok = p.integer >= spec->low && p.integer <= spec->high;
-        expected =
-            "a whole number from " + number_text(spec->low) + " to " + number_text(spec->high);
+        ok = p.integer >= key_info->low && p.integer <= key_info->high;
+        expected = "a whole number from " + number_text(key_info->low) + " to " +
+                   number_text(key_info->high);
         break;
       case Kind::Numbers: {
         gsize n = 0;
         gdouble *list = g_key_file_get_double_list(file, group.c_str(), key.c_str(), &n, &error);
         if (list != nullptr) p.numbers.assign(list, list + n);
         g_free(list);
-        ok = p.numbers.size() == spec->count;
-        for (double v : p.numbers) ok = ok && v >= spec->low && v <= spec->high;
-        expected = std::to_string(spec->count) + " numbers from " + number_text(spec->low) +
-                   " to " + number_text(spec->high) + ", separated by ';'";
+        ok = p.numbers.size() == key_info->count;
+        for (double v : p.numbers) ok = ok && v >= key_info->low && v <= key_info->high;
+        expected = std::to_string(key_info->count) + " numbers from " + number_text(key_info->low) +
+                   " to " + number_text(key_info->high) + ", separated by ';'";
         break;
       }
       case Kind::Name: {
         CharPtr s(g_key_file_get_string(file, group.c_str(), key.c_str(), &error));
         if (s) p.name = s.get();
         ok = false;
-        for (const std::string &n : spec->names) {
+        for (const std::string &n : key_info->names) {
           ok = ok || n == p.name;
           expected += (expected.empty() ? "one of " : ", ") + n;
         }
@@ -363,7 +364,7 @@ class Reader {
       ok = false;
     }
     if (!ok) return fail(line, shown + "expected " + expected);
-    spec->set(*unit, p);
+    key_info->set(*unit, p);
     return true;
   }
 
@@ -452,7 +453,7 @@ std::string device_config_text(const Device &device) {
       "# Keys left out keep their defaults (a zoom lens with continuous focus).\n";
   for (size_t i = 0; i < device.units.size(); i++) {
     out += "\n[" + std::string(kGroupPrefix) + std::to_string(i) + "]\n";
-    for (const KeySpec &s : key_specs())
+    for (const UnitKey &s : unit_keys())
       out += "# " + std::string(s.comment) + "\n" + s.key + "=" + s.text(device.units[i]) + "\n";
   }
   return out;

@@ -23,8 +23,7 @@ bool is_unit_path(const gchar *path) {
 }
 
 gint32 count_units(GVariant *reply, GError **error) {
-  VariantPtr objects = optics::reply_child(
-      reply, 0, G_VARIANT_TYPE("a{oa{sa{sv}}}"), error);
+  VariantPtr objects = optics::reply_child(reply, 0, G_VARIANT_TYPE("a{oa{sa{sv}}}"), error);
   if (!objects) return -1;
   gint32 count = 0;
   const gsize n = g_variant_n_children(objects.get());
@@ -37,11 +36,10 @@ gint32 count_units(GVariant *reply, GError **error) {
 }
 
 // Answer-not-success read of a boolean property: FALSE also on failure.
-gboolean read_bool_property(guint32 optics_index, const gchar *interface,
-                            const gchar *property, GError **error) {
+gboolean read_bool_property(guint32 optics_index, const gchar *interface, const gchar *property,
+                            GError **error) {
   VariantPtr value(dbus_get_property_opticsd(optics_index, interface, property, error));
-  if (!value || !optics::value_has_type(value.get(), G_VARIANT_TYPE_BOOLEAN, error))
-    return FALSE;
+  if (!value || !optics::value_has_type(value.get(), G_VARIANT_TYPE_BOOLEAN, error)) return FALSE;
   return g_variant_get_boolean(value.get());
 }
 
@@ -103,14 +101,12 @@ gint32 dbus_opticsd_optics_get_nbr_of_optics(GError **error) {
   if (!bus) return -1;
   ErrorPtr call_error;
   VariantPtr reply(g_dbus_connection_call_sync(
-      bus.get(), "com.vorn.Optics2", "/com/vorn",
-      "org.freedesktop.DBus.ObjectManager", "GetManagedObjects",
-      g_variant_new("()"), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+      bus.get(), "com.vorn.Optics2", "/com/vorn", "org.freedesktop.DBus.ObjectManager",
+      "GetManagedObjects", g_variant_new("()"), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
       ErrorOut(call_error)));
   bus.reset();
   if (!reply) {
-    set_detailed_optics_error(error, OPTICS_ERROR_DBUS_CALL,
-                              call_error ? call_error->message : "");
+    set_detailed_optics_error(error, OPTICS_ERROR_DBUS_CALL, call_error ? call_error->message : "");
     return -1;
   }
   const gint32 count = count_units(reply.get(), error);
@@ -119,8 +115,7 @@ gint32 dbus_opticsd_optics_get_nbr_of_optics(GError **error) {
 }
 
 gboolean dbus_opticsd_optics_get_capabilities(guint32 optics_index,
-                                              OpticsCapabilities *capabilities,
-                                              GError **error) {
+                                              OpticsCapabilities *capabilities, GError **error) {
   const gint32 n = dbus_opticsd_optics_get_nbr_of_optics(error);
   if (*error != nullptr) return FALSE;
   if (n <= 0 || optics_index >= static_cast<guint32>(n)) {
@@ -158,12 +153,9 @@ gboolean dbus_opticsd_zoom_is_zoom_controllable(guint32 optics_index, GError **e
   return read_bool_property(optics_index, "com.vorn.Zoom1", "ControllableZoom", error);
 }
 
-gboolean dbus_opticsd_focus_is_focus_controllable(guint32 optics_index,
-                                                  GError **error) {
-  return read_bool_property(optics_index, "com.vorn.Focus1", "ControllableFocus",
-                            error);
+gboolean dbus_opticsd_focus_is_focus_controllable(guint32 optics_index, GError **error) {
+  return read_bool_property(optics_index, "com.vorn.Focus1", "ControllableFocus", error);
 }
-
 
 // ---- Zoom ----
 
@@ -274,7 +266,6 @@ gboolean dbus_opticsd_zoom_stop_zoom(guint32 optics_index, GError **error) {
   return optics::opticsd_exchange(optics_index, kZoomInterface, "Stop", nullptr, error);
 }
 
-
 // ---- Focus drive and compensation ----
 
 gboolean dbus_opticsd_focus_get_uncompensated_margin_dioptre_limits(guint32 optics_index,
@@ -336,7 +327,6 @@ gboolean dbus_opticsd_focus_enable_FBC(guint32 optics_index, gboolean enabled, G
 gboolean dbus_opticsd_focus_get_FBC_supported(guint32 optics_index, GError **error) {
   return read_bool_property(optics_index, "com.vorn.Focus1", "FBCSupported", error);
 }
-
 
 // ---- Day/night ----
 

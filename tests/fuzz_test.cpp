@@ -223,7 +223,8 @@ TEST_F(FuzzTest, GeneratedRepliesNeverBreakTheContract) {
   printf("fuzz seed %u, %u calls (OPTICS_FUZZ_SEED=%u reproduces this run)\n", seed, iterations, seed);
   ReplyGenerator gen(seed);
   const auto all = targets();
-  guint64 replies = 0, successes = 0;
+  sim().clear_log();
+  guint64 replies = 0, answered = 0, successes = 0;
   int findings = 0;
   for (guint32 i = 0; i < iterations && findings < 20; i++) {
     const auto &target = all[gen.below(static_cast<guint32>(all.size()))];
@@ -231,6 +232,8 @@ TEST_F(FuzzTest, GeneratedRepliesNeverBreakTheContract) {
     std::vector<Answer> answers;
     for (int k = 0; k < 3; k++) answers.push_back(gen.answer());
     replies += answers.size();
+    answered += sim().count(Match{});  // the calls the previous target made
+    sim().clear_log();
     sim().clear_scripts();
     sim().script(Match{}, std::move(answers));
 
@@ -256,9 +259,10 @@ TEST_F(FuzzTest, GeneratedRepliesNeverBreakTheContract) {
     }
     g_clear_error(&error);
   }
-  printf("%llu generated replies, %llu calls succeeded, %d findings\n",
-         static_cast<unsigned long long>(replies), static_cast<unsigned long long>(successes),
-         findings);
+  answered += sim().count(Match{});
+  printf("%llu replies generated, %llu of them answered a call, %llu calls succeeded, %d findings\n",
+         static_cast<unsigned long long>(replies), static_cast<unsigned long long>(answered),
+         static_cast<unsigned long long>(successes), findings);
 }
 
 TEST_F(FuzzTest, DiscoveryTakesAnyObjectManagerReply) {

@@ -1,4 +1,5 @@
-// com.vorn.Focus1 on the optics daemon: focus drive, margins, IR compensation, FBC.
+// com.vorn.Focus1 on the optics daemon: focus drive, margins, IR compensation
+// (FBC lives with the zoom, whose range it changes).
 #include <cmath>
 
 #include "simulator.h"
@@ -55,8 +56,6 @@ void register_drive_members(Members &m) {
     return Result::ok();
   });
   m.ticker(drive_focus);
-
-  // ---- FBC ----
 }
 
 }  // namespace optics_sim

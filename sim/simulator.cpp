@@ -54,6 +54,11 @@ Value hold(GVariant *v) {
   return Value(g_variant_ref_sink(v), g_variant_unref);
 }
 
+Value adopt(GVariant *v) {
+  if (v == nullptr) return nullptr;
+  return Value(v, g_variant_unref);
+}
+
 GVariant *tuple1(GVariant *child) { return g_variant_new_tuple(&child, 1); }
 
 Device Device::with_units(size_t n) {
@@ -622,7 +627,14 @@ void Simulator::send(GDBusMessage *message, const Answer &answer) {
   GError *error = nullptr;
   if (!g_dbus_connection_send_message(connection_, reply, G_DBUS_SEND_MESSAGE_FLAGS_NONE, nullptr,
                                       &error)) {
+    // A body the bus cannot carry still gets an answer, so no caller waits
+    // out its timeout for a scripting mistake.
     fprintf(stderr, "simulator: reply not sent: %s\n", error->message);
+    GDBusMessage *failure = g_dbus_message_new_method_error_literal(
+        message, "org.freedesktop.DBus.Error.Failed", error->message);
+    g_dbus_connection_send_message(connection_, failure, G_DBUS_SEND_MESSAGE_FLAGS_NONE, nullptr,
+                                   nullptr);
+    g_object_unref(failure);
     g_error_free(error);
   }
   g_object_unref(reply);

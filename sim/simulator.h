@@ -22,8 +22,11 @@
 namespace optics_sim {
 
 using Value = std::shared_ptr<GVariant>;
-// Takes a GVariant (floating or not) into a shared owner; nullptr stays null.
+// Takes a GVariant into a shared owner, sinking a floating reference (for
+// values being built); nullptr stays null.
 Value hold(GVariant *v);
+// Takes over a normal reference, such as a reply the library hands back.
+Value adopt(GVariant *v);
 
 enum class FocusKind { None, Continuous, Installation, Both };
 

@@ -23,8 +23,7 @@ bool is_unit_path(const gchar *path) {
 }
 
 gint32 count_units(GVariant *reply, GError **error) {
-  VariantPtr objects = optics::reply_child(
-      reply, 0, G_VARIANT_TYPE("a{oa{sa{sv}}}"), error);
+  VariantPtr objects = optics::reply_child(reply, 0, G_VARIANT_TYPE("a{oa{sa{sv}}}"), error);
   if (!objects) return -1;
   gint32 count = 0;
   const gsize n = g_variant_n_children(objects.get());
@@ -37,12 +36,47 @@ gint32 count_units(GVariant *reply, GError **error) {
 }
 
 // Answer-not-success read of a boolean property: FALSE also on failure.
-gboolean read_bool_property(guint32 optics_index, const gchar *interface,
-                            const gchar *property, GError **error) {
+gboolean read_bool_property(guint32 optics_index, const gchar *interface, const gchar *property,
+                            GError **error) {
   VariantPtr value(dbus_get_property_opticsd(optics_index, interface, property, error));
-  if (!value || !optics::value_has_type(value.get(), G_VARIANT_TYPE_BOOLEAN, error))
-    return FALSE;
+  if (!value || !optics::value_has_type(value.get(), G_VARIANT_TYPE_BOOLEAN, error)) return FALSE;
   return g_variant_get_boolean(value.get());
+}
+
+// Sends an enumeration value as its name; code 3, and no call, for a value
+// the enumeration does not have.
+gboolean send_value_name(guint32 optics_index, const gchar *interface, const gchar *method,
+                         const gchar *name, GError **error) {
+  if (name == nullptr) {
+    set_optics_error(error, OPTICS_ERROR_INTERNAL);
+    return FALSE;
+  }
+  return optics::opticsd_exchange(optics_index, interface, method, g_variant_new("(s)", name),
+                                  error);
+}
+
+// Reads an enumeration value from its name; code 9 quoting a name it lacks.
+// `detail` is a format with one %s for the received text.
+bool read_value_name(GVariant *text, gint32 (*to_value)(const gchar *), const gchar *detail,
+                     gint32 *out, GError **error) {
+  const gchar *name = g_variant_get_string(text, nullptr);
+  const gint32 value = to_value(name);
+  if (value < 0) {
+    optics::set_unexpected_return(error, detail, name);
+    return false;
+  }
+  *out = value;
+  return true;
+}
+
+// Child 0 of a reply read as an enumeration name.
+bool reply_value_name(guint32 optics_index, const gchar *interface, const gchar *method,
+                      gint32 (*to_value)(const gchar *), const gchar *detail, gint32 *out,
+                      GError **error) {
+  VariantPtr reply(dbus_call_opticsd(optics_index, interface, method, nullptr, error));
+  if (*error != nullptr) return false;
+  VariantPtr child = optics::reply_child(reply.get(), 0, G_VARIANT_TYPE_STRING, error);
+  return child && read_value_name(child.get(), to_value, detail, out, error);
 }
 
 __attribute__((destructor)) void free_capabilities_list() {
@@ -67,14 +101,12 @@ gint32 dbus_opticsd_optics_get_nbr_of_optics(GError **error) {
   if (!bus) return -1;
   ErrorPtr call_error;
   VariantPtr reply(g_dbus_connection_call_sync(
-      bus.get(), "com.vorn.Optics2", "/com/vorn",
-      "org.freedesktop.DBus.ObjectManager", "GetManagedObjects",
-      g_variant_new("()"), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+      bus.get(), "com.vorn.Optics2", "/com/vorn", "org.freedesktop.DBus.ObjectManager",
+      "GetManagedObjects", g_variant_new("()"), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
       ErrorOut(call_error)));
   bus.reset();
   if (!reply) {
-    set_detailed_optics_error(error, OPTICS_ERROR_DBUS_CALL,
-                              call_error ? call_error->message : "");
+    set_detailed_optics_error(error, OPTICS_ERROR_DBUS_CALL, call_error ? call_error->message : "");
     return -1;
   }
   const gint32 count = count_units(reply.get(), error);
@@ -83,8 +115,7 @@ gint32 dbus_opticsd_optics_get_nbr_of_optics(GError **error) {
 }
 
 gboolean dbus_opticsd_optics_get_capabilities(guint32 optics_index,
-                                              OpticsCapabilities *capabilities,
-                                              GError **error) {
+                                              OpticsCapabilities *capabilities, GError **error) {
   const gint32 n = dbus_opticsd_optics_get_nbr_of_optics(error);
   if (*error != nullptr) return FALSE;
   if (n <= 0 || optics_index >= static_cast<guint32>(n)) {
@@ -122,12 +153,9 @@ gboolean dbus_opticsd_zoom_is_zoom_controllable(guint32 optics_index, GError **e
   return read_bool_property(optics_index, "com.vorn.Zoom1", "ControllableZoom", error);
 }
 
-gboolean dbus_opticsd_focus_is_focus_controllable(guint32 optics_index,
-                                                  GError **error) {
-  return read_bool_property(optics_index, "com.vorn.Focus1", "ControllableFocus",
-                            error);
+gboolean dbus_opticsd_focus_is_focus_controllable(guint32 optics_index, GError **error) {
+  return read_bool_property(optics_index, "com.vorn.Focus1", "ControllableFocus", error);
 }
-
 
 // ---- Zoom ----
 
@@ -173,13 +201,8 @@ __attribute__((destructor)) void free_max_magnifications() {
 
 gboolean dbus_opticsd_zoom_set_zoom_based_trace_mode(guint32 optics_index, OpticsZoomTraceMode mode,
                                                      GError **error) {
-  const gchar *name = enum_utils_trace_mode_to_string(mode);
-  if (name == nullptr) {
-    set_optics_error(error, OPTICS_ERROR_INTERNAL);
-    return FALSE;
-  }
-  return optics::opticsd_exchange(optics_index, kZoomInterface, "SetZoomTraceMode",
-                                  g_variant_new("(s)", name), error);
+  return send_value_name(optics_index, kZoomInterface, "SetZoomTraceMode",
+                         enum_utils_trace_mode_to_string(mode), error);
 }
 
 gboolean dbus_opticsd_zoom_set_zoom_speed(guint32 optics_index, gdouble speed, GError **error) {
@@ -243,7 +266,6 @@ gboolean dbus_opticsd_zoom_stop_zoom(guint32 optics_index, GError **error) {
   return optics::opticsd_exchange(optics_index, kZoomInterface, "Stop", nullptr, error);
 }
 
-
 // ---- Focus drive and compensation ----
 
 gboolean dbus_opticsd_focus_get_uncompensated_margin_dioptre_limits(guint32 optics_index,
@@ -306,61 +328,38 @@ gboolean dbus_opticsd_focus_get_FBC_supported(guint32 optics_index, GError **err
   return read_bool_property(optics_index, "com.vorn.Focus1", "FBCSupported", error);
 }
 
-
 // ---- Day/night ----
 
 gboolean dbus_opticsd_daynight_set_daynight_state(guint32 optics_index, OpticsDaynightState state,
                                                   GError **error) {
-  const gchar *name = enum_utils_daynight_state_to_string(state);
-  if (name == nullptr) {
-    set_optics_error(error, OPTICS_ERROR_INTERNAL);
-    return FALSE;
-  }
-  return optics::opticsd_exchange(optics_index, "com.vorn.DayNight1", "SetDayNight",
-                                  g_variant_new("(s)", name), error);
+  return send_value_name(optics_index, "com.vorn.DayNight1", "SetDayNight",
+                         enum_utils_daynight_state_to_string(state), error);
 }
 
 gboolean dbus_opticsd_daynight_get_daynight_state(guint32 optics_index, OpticsDaynightState *state,
                                                   GError **error) {
-  VariantPtr reply(
-      dbus_call_opticsd(optics_index, "com.vorn.DayNight1", "GetDayNight", nullptr, error));
-  if (*error != nullptr) return FALSE;
-  VariantPtr child = optics::reply_child(reply.get(), 0, G_VARIANT_TYPE_STRING, error);
-  if (!child) return FALSE;
-  const gchar *text = g_variant_get_string(child.get(), nullptr);
-  const gint32 value = enum_utils_string_to_daynight_state(text);
-  if (value < 0) {
-    optics::set_unexpected_return(error, "Invalid daynight state: %s", text);
+  gint32 value = 0;
+  if (!reply_value_name(optics_index, "com.vorn.DayNight1", "GetDayNight",
+                        enum_utils_string_to_daynight_state, "Invalid daynight state: %s", &value,
+                        error))
     return FALSE;
-  }
   *state = static_cast<OpticsDaynightState>(value);
   return TRUE;
 }
 
 gboolean dbus_opticsd_daynight_set_daynight_mode(guint32 optics_index, OpticsDaynightMode mode,
                                                  GError **error) {
-  const gchar *name = enum_utils_daynight_mode_to_string(mode);
-  if (name == nullptr) {
-    set_optics_error(error, OPTICS_ERROR_INTERNAL);
-    return FALSE;
-  }
-  return optics::opticsd_exchange(optics_index, "com.vorn.DayNight1", "SetDayNightMode",
-                                  g_variant_new("(s)", name), error);
+  return send_value_name(optics_index, "com.vorn.DayNight1", "SetDayNightMode",
+                         enum_utils_daynight_mode_to_string(mode), error);
 }
 
 gboolean dbus_opticsd_daynight_get_daynight_mode(guint32 optics_index, OpticsDaynightMode *mode,
                                                  GError **error) {
-  VariantPtr reply(
-      dbus_call_opticsd(optics_index, "com.vorn.DayNight1", "GetDayNightMode", nullptr, error));
-  if (*error != nullptr) return FALSE;
-  VariantPtr child = optics::reply_child(reply.get(), 0, G_VARIANT_TYPE_STRING, error);
-  if (!child) return FALSE;
-  const gchar *text = g_variant_get_string(child.get(), nullptr);
-  const gint32 value = enum_utils_string_to_daynight_mode(text);
-  if (value < 0) {
-    optics::set_unexpected_return(error, "Invalid daynight mode: %s", text);
+  gint32 value = 0;
+  if (!reply_value_name(optics_index, "com.vorn.DayNight1", "GetDayNightMode",
+                        enum_utils_string_to_daynight_mode, "Invalid daynight mode: %s", &value,
+                        error))
     return FALSE;
-  }
   *mode = static_cast<OpticsDaynightMode>(value);
   return TRUE;
 }
@@ -416,13 +415,11 @@ gboolean dbus_opticsd_optics_get_reset_status(guint32 optics_index, OpticsResetS
   VariantPtr value(
       dbus_get_property_opticsd(optics_index, "com.vorn.Optics2", "ResetStatus", error));
   if (*error != nullptr) return FALSE;
-  if (!optics::value_has_type(value.get(), G_VARIANT_TYPE_STRING, error)) return FALSE;
-  const gchar *text = g_variant_get_string(value.get(), nullptr);
-  const gint32 result = enum_utils_string_to_reset_status(text);
-  if (result < 0) {
-    optics::set_unexpected_return(error, "Invalid reset status: %s", text);
+  gint32 result = 0;
+  if (!optics::value_has_type(value.get(), G_VARIANT_TYPE_STRING, error) ||
+      !read_value_name(value.get(), enum_utils_string_to_reset_status, "Invalid reset status: %s",
+                       &result, error))
     return FALSE;
-  }
   *status = static_cast<OpticsResetStatus>(result);
   return TRUE;
 }

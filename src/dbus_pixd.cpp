@@ -14,8 +14,7 @@ OpticsFocusMode dbus_pixd_autofocus_get_focus_mode(guint32 channel, GError **err
   if (!text) return OPTICS_FOCUS_MODE_NONE;
   const gchar *xml = g_variant_get_string(text.get(), nullptr);
   // Continuous is searched first: a focus object offering both runs continuous.
-  if (g_strrstr(xml, "com.vorn.ContinuousFocus") != nullptr)
-    return OPTICS_FOCUS_MODE_CONTINUOUS;
+  if (g_strrstr(xml, "com.vorn.ContinuousFocus") != nullptr) return OPTICS_FOCUS_MODE_CONTINUOUS;
   if (g_strrstr(xml, "com.vorn.InstallationFocus") != nullptr)
     return OPTICS_FOCUS_MODE_INSTALLATION;
   return OPTICS_FOCUS_MODE_NONE;

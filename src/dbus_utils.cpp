@@ -16,8 +16,7 @@ ConnectionPtr system_bus(GError **error) {
   return bus;
 }
 
-VariantPtr reply_child(GVariant *reply, gsize index, const GVariantType *type,
-                       GError **error) {
+VariantPtr reply_child(GVariant *reply, gsize index, const GVariantType *type, GError **error) {
   if (reply == nullptr || !g_variant_is_of_type(reply, G_VARIANT_TYPE_TUPLE) ||
       g_variant_n_children(reply) <= index) {
     set_optics_error(error, OPTICS_ERROR_INTERNAL);
@@ -87,16 +86,15 @@ constexpr gchar kRequestLost[] = "GDBus.Error:com.vorn.Error.RequestLost";
 // One synchronous call with the library's fixed settings: no reply type,
 // no flags, default timeout. `parameters` stays the caller's.
 VariantPtr call_once(GDBusConnection *bus, const gchar *name, const gchar *path,
-                     const gchar *interface, const gchar *method,
-                     GVariant *parameters, ErrorPtr &call_error) {
-  return VariantPtr(g_dbus_connection_call_sync(
-      bus, name, path, interface, method, parameters, nullptr,
-      G_DBUS_CALL_FLAGS_NONE, -1, nullptr, ErrorOut(call_error)));
+                     const gchar *interface, const gchar *method, GVariant *parameters,
+                     ErrorPtr &call_error) {
+  return VariantPtr(g_dbus_connection_call_sync(bus, name, path, interface, method, parameters,
+                                                nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+                                                ErrorOut(call_error)));
 }
 
 GVariant *fail_call(const ErrorPtr &call_error, GError **error) {
-  set_detailed_optics_error(error, OPTICS_ERROR_DBUS_CALL,
-                            call_error ? call_error->message : "");
+  set_detailed_optics_error(error, OPTICS_ERROR_DBUS_CALL, call_error ? call_error->message : "");
   return nullptr;
 }
 
@@ -107,8 +105,7 @@ bool is_request_lost(const ErrorPtr &call_error) {
 // The value inside a property reply "(v)"; code 3 when it is not there.
 GVariant *property_value(VariantPtr reply, GError **error) {
   if (!reply) return nullptr;
-  VariantPtr boxed =
-      optics::reply_child(reply.get(), 0, G_VARIANT_TYPE_VARIANT, error);
+  VariantPtr boxed = optics::reply_child(reply.get(), 0, G_VARIANT_TYPE_VARIANT, error);
   if (!boxed) return nullptr;
   return g_variant_get_variant(boxed.get());
 }
@@ -117,23 +114,21 @@ GVariant *property_value(VariantPtr reply, GError **error) {
 
 extern "C" {
 
-GVariant *dbus_call_opticsd(guint32 optics_index, const gchar *interface,
-                            const gchar *method, GVariant *parameters,
-                            GError **error) {
+GVariant *dbus_call_opticsd(guint32 optics_index, const gchar *interface, const gchar *method,
+                            GVariant *parameters, GError **error) {
   VariantPtr params = optics::adopt_parameters(parameters);
   ConnectionPtr bus = optics::system_bus(error);
   if (!bus) return nullptr;
   CharPtr path(g_strdup_printf("/com/vorn/Optics%u", optics_index));
   ErrorPtr call_error;
-  VariantPtr reply = call_once(bus.get(), kOpticsdName, path.get(), interface,
-                               method, params.get(), call_error);
+  VariantPtr reply =
+      call_once(bus.get(), kOpticsdName, path.get(), interface, method, params.get(), call_error);
   if (!reply) return fail_call(call_error, error);
   return reply.release();
 }
 
-GVariant *dbus_call_pixd(guint32 channel, const gchar *object,
-                         const gchar *interface, const gchar *method,
-                         GVariant *parameters, GError **error) {
+GVariant *dbus_call_pixd(guint32 channel, const gchar *object, const gchar *interface,
+                         const gchar *method, GVariant *parameters, GError **error) {
   // Held as a normal reference, so a repeat sends the very same value.
   VariantPtr params = optics::adopt_parameters(parameters);
   ConnectionPtr bus = optics::system_bus(error);
@@ -141,12 +136,12 @@ GVariant *dbus_call_pixd(guint32 channel, const gchar *object,
   CharPtr name(g_strdup_printf("com.vorn.Pixd1.ch%u", channel));
   CharPtr path(g_strdup_printf("/com/vorn/Pixd1/ch%u/%s", channel, object));
   ErrorPtr call_error;
-  VariantPtr reply = call_once(bus.get(), name.get(), path.get(), interface,
-                               method, params.get(), call_error);
+  VariantPtr reply =
+      call_once(bus.get(), name.get(), path.get(), interface, method, params.get(), call_error);
   if (!reply && is_request_lost(call_error)) {
     call_error.reset();
-    reply = call_once(bus.get(), name.get(), path.get(), interface, method,
-                      params.get(), call_error);
+    reply =
+        call_once(bus.get(), name.get(), path.get(), interface, method, params.get(), call_error);
   }
   if (!reply) return fail_call(call_error, error);
   return reply.release();
@@ -155,25 +150,21 @@ GVariant *dbus_call_pixd(guint32 channel, const gchar *object,
 GVariant *dbus_get_property_opticsd(guint32 optics_index, const gchar *interface,
                                     const gchar *property, GError **error) {
   return property_value(
-      VariantPtr(dbus_call_opticsd(optics_index, "org.freedesktop.DBus.Properties",
-                                   "Get", g_variant_new("(ss)", interface, property),
-                                   error)),
+      VariantPtr(dbus_call_opticsd(optics_index, "org.freedesktop.DBus.Properties", "Get",
+                                   g_variant_new("(ss)", interface, property), error)),
       error);
 }
 
-GVariant *dbus_get_property_pixd(guint32 channel, const gchar *object,
-                                 const gchar *interface, const gchar *property,
-                                 GError **error) {
+GVariant *dbus_get_property_pixd(guint32 channel, const gchar *object, const gchar *interface,
+                                 const gchar *property, GError **error) {
   return property_value(
-      VariantPtr(dbus_call_pixd(channel, object, "org.freedesktop.DBus.Properties",
-                                "Get", g_variant_new("(ss)", interface, property),
-                                error)),
+      VariantPtr(dbus_call_pixd(channel, object, "org.freedesktop.DBus.Properties", "Get",
+                                g_variant_new("(ss)", interface, property), error)),
       error);
 }
 
-GVariant *dbus_set_property_pixd(guint32 channel, const gchar *object,
-                                 const gchar *interface, const gchar *property,
-                                 GVariant *value, GError **error) {
+GVariant *dbus_set_property_pixd(guint32 channel, const gchar *object, const gchar *interface,
+                                 const gchar *property, GVariant *value, GError **error) {
   return dbus_call_pixd(channel, object, "org.freedesktop.DBus.Properties", "Set",
                         g_variant_new("(ssv)", interface, property, value), error);
 }

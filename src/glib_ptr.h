@@ -57,8 +57,7 @@ ConnectionPtr system_bus(GError **error);
 
 // Child `index` of a reply tuple, when the reply has it and it has `type`.
 // A missing child or one of another type sets code 3 and gives nullptr.
-VariantPtr reply_child(GVariant *reply, gsize index, const GVariantType *type,
-                       GError **error);
+VariantPtr reply_child(GVariant *reply, gsize index, const GVariantType *type, GError **error);
 
 // The same check for a property value that a binding is about to read.
 bool value_has_type(GVariant *value, const GVariantType *type, GError **error);
@@ -86,13 +85,12 @@ inline bool within(gdouble value, gdouble low, gdouble high) {
 
 // Programming errors of the caller abort through GLib's assertion facility,
 // naming the unit, the plain function name and the expression as written.
-#define OPTICS_ASSERT(expr)                                              \
-  do {                                                                   \
-    if (G_LIKELY(expr)) {                                                \
-    } else {                                                             \
-      g_assertion_message_expr(nullptr, __FILE_NAME__, __LINE__, __func__, \
-                               #expr);                                   \
-    }                                                                    \
+#define OPTICS_ASSERT(expr)                                                        \
+  do {                                                                             \
+    if (G_LIKELY(expr)) {                                                          \
+    } else {                                                                       \
+      g_assertion_message_expr(nullptr, __FILE_NAME__, __LINE__, __func__, #expr); \
+    }                                                                              \
   } while (0)
 
 #endif  // OPTICS_GLIB_PTR_H

@@ -4,6 +4,16 @@
 #include "glib_ptr.h"
 #include "optics_lowlevel.h"
 
+namespace {
+
+// Code 7 for an argument outside its range; nothing is sent.
+gboolean invalid_parameter(const gchar *detail, GError **error) {
+  set_detailed_optics_error(error, OPTICS_ERROR_INVALID_PARAMETER, detail);
+  return FALSE;
+}
+
+}  // namespace
+
 extern "C" {
 
 gboolean optics_get_capabilities(guint32 optics_index, OpticsCapabilities *capabilities,
@@ -12,7 +22,6 @@ gboolean optics_get_capabilities(guint32 optics_index, OpticsCapabilities *capab
   if (!optics_utils_validate_common_input(optics_index, error)) return FALSE;
   return dbus_opticsd_optics_get_capabilities(optics_index, capabilities, error);
 }
-
 
 // ---- Zoom ----
 
@@ -24,23 +33,17 @@ bool zoom_usable(guint32 optics_index, GError **error) {
          optics_utils_is_zoom_supported(optics_index, error);
 }
 
-gboolean invalid_zoom_argument(const gchar *detail, GError **error) {
-  set_detailed_optics_error(error, OPTICS_ERROR_INVALID_PARAMETER, detail);
-  return FALSE;
-}
-
 }  // namespace
 
 gboolean optics_set_trace_mode(guint32 optics_index, OpticsZoomTraceMode mode, GError **error) {
   if (!zoom_usable(optics_index, error)) return FALSE;
-  if (!enum_utils_is_valid_trace_mode(mode))
-    return invalid_zoom_argument("Invalid trace mode", error);
+  if (!enum_utils_is_valid_trace_mode(mode)) return invalid_parameter("Invalid trace mode", error);
   return dbus_opticsd_zoom_set_zoom_based_trace_mode(optics_index, mode, error);
 }
 
 gboolean optics_set_zoom_speed(guint32 optics_index, gdouble speed, GError **error) {
   if (!zoom_usable(optics_index, error)) return FALSE;
-  if (!optics::within(speed, 0, 1)) return invalid_zoom_argument("Invalid zoom speed", error);
+  if (!optics::within(speed, 0, 1)) return invalid_parameter("Invalid zoom speed", error);
   return dbus_opticsd_zoom_set_zoom_speed(optics_index, speed, error);
 }
 
@@ -52,7 +55,7 @@ gboolean optics_get_zoom_speed(guint32 optics_index, gdouble *speed, GError **er
 
 gboolean optics_set_zoom(guint32 optics_index, gdouble zoom, GError **error) {
   if (!zoom_usable(optics_index, error)) return FALSE;
-  if (!optics::within(zoom, 0, 1)) return invalid_zoom_argument("Invalid zoom value", error);
+  if (!optics::within(zoom, 0, 1)) return invalid_parameter("Invalid zoom value", error);
   gdouble minimum = 0, maximum = 0;
   if (!dbus_opticsd_zoom_get_magnification_limits(optics_index, &minimum, &maximum, error))
     return FALSE;
@@ -87,7 +90,6 @@ gboolean optics_stop_zoom(guint32 optics_index, GError **error) {
   return dbus_opticsd_zoom_stop_zoom(optics_index, error);
 }
 
-
 // ---- Focus position, window and search ----
 
 // Common check, then the focus-mode gate: the unit's mode, or NONE with the error set.
@@ -100,10 +102,7 @@ static OpticsFocusMode focus_mode_gate(guint32 optics_index, GError **error) {
 gboolean optics_set_focus(guint32 optics_index, gdouble focus, GError **error) {
   const OpticsFocusMode mode = focus_mode_gate(optics_index, error);
   if (mode == OPTICS_FOCUS_MODE_NONE) return FALSE;
-  if (!optics::within(focus, 0, 1)) {
-    set_detailed_optics_error(error, OPTICS_ERROR_INVALID_PARAMETER, "Invalid focus value");
-    return FALSE;
-  }
+  if (!optics::within(focus, 0, 1)) return invalid_parameter("Invalid focus value", error);
   return dbus_pixd_autofocus_set_focus(optics_index, mode, focus, error);
 }
 
@@ -118,10 +117,8 @@ gboolean optics_set_focus_window(guint32 optics_index, gdouble upper_left_x, gdo
                                  gdouble width, gdouble height, GError **error) {
   const OpticsFocusMode mode = focus_mode_gate(optics_index, error);
   if (mode == OPTICS_FOCUS_MODE_NONE) return FALSE;
-  if (!optics_utils_validate_focus_window(upper_left_x, upper_left_y, width, height)) {
-    set_detailed_optics_error(error, OPTICS_ERROR_INVALID_PARAMETER, "Invalid focus window");
-    return FALSE;
-  }
+  if (!optics_utils_validate_focus_window(upper_left_x, upper_left_y, width, height))
+    return invalid_parameter("Invalid focus window", error);
   return dbus_pixd_autofocus_set_focus_window(optics_index, mode, upper_left_x, upper_left_y, width,
                                               height, error);
 }
@@ -158,11 +155,6 @@ static gboolean continuous_mode_gate(guint32 optics_index, const gchar *detail, 
   return FALSE;
 }
 
-static gboolean refuse_value(const gchar *detail, GError **error) {
-  set_detailed_optics_error(error, OPTICS_ERROR_INVALID_PARAMETER, detail);
-  return FALSE;
-}
-
 gboolean optics_enable_continuous_autofocus(guint32 optics_index, gboolean enabled,
                                             GError **error) {
   if (!continuous_mode_gate(optics_index, kNoContinuousAutofocus, error)) return FALSE;
@@ -192,20 +184,20 @@ gboolean optics_enable_spotfocus(guint32 optics_index, gboolean enabled, GError 
 gboolean optics_set_focus_near_limit(guint32 optics_index, gdouble near_limit, GError **error) {
   if (!continuous_mode_gate(optics_index, nullptr, error)) return FALSE;
   if (!optics_utils_validate_autofocus_limit(near_limit))
-    return refuse_value("Invalid near limit", error);
+    return invalid_parameter("Invalid near limit", error);
   return dbus_pixd_autofocus_set_focus_near_limit(optics_index, near_limit, error);
 }
 
 gboolean optics_set_focus_far_limit(guint32 optics_index, gdouble far_limit, GError **error) {
   if (!continuous_mode_gate(optics_index, nullptr, error)) return FALSE;
   if (!optics_utils_validate_autofocus_limit(far_limit))
-    return refuse_value("Invalid far limit", error);
+    return invalid_parameter("Invalid far limit", error);
   return dbus_pixd_autofocus_set_focus_far_limit(optics_index, far_limit, error);
 }
 
 gboolean optics_set_dioptre(guint32 optics_index, gdouble dioptre, GError **error) {
   if (!continuous_mode_gate(optics_index, nullptr, error)) return FALSE;
-  if (!optics_utils_validate_dioptre(dioptre)) return refuse_value("Invalid dioptre", error);
+  if (!optics_utils_validate_dioptre(dioptre)) return invalid_parameter("Invalid dioptre", error);
   return dbus_pixd_autofocus_set_dioptre(optics_index, dioptre, error);
 }
 
@@ -213,7 +205,7 @@ gboolean optics_dioptre_to_generic_focus(guint32 optics_index, gdouble dioptre, 
                                          GError **error) {
   OPTICS_ASSERT(focus_out != NULL);
   if (!continuous_mode_gate(optics_index, nullptr, error)) return FALSE;
-  if (!optics_utils_validate_dioptre(dioptre)) return refuse_value("Invalid dioptre", error);
+  if (!optics_utils_validate_dioptre(dioptre)) return invalid_parameter("Invalid dioptre", error);
   return dbus_pixd_autofocus_dioptre_to_focus(optics_index, dioptre, focus_out, error);
 }
 
@@ -276,16 +268,13 @@ gboolean optics_enable_FBC(guint32 optics_index, gboolean enabled, GError **erro
   return dbus_opticsd_zoom_update_magnification_limits(optics_index, &minimum, &maximum, error);
 }
 
-
 // ---- Day/night ----
 
 gboolean optics_set_daynight_state(guint32 optics_index, OpticsDaynightState state,
                                    GError **error) {
   if (!optics_utils_validate_common_input(optics_index, error)) return FALSE;
-  if (!enum_utils_is_valid_daynight_state(state)) {
-    set_detailed_optics_error(error, OPTICS_ERROR_INVALID_PARAMETER, "Invalid daynight state");
-    return FALSE;
-  }
+  if (!enum_utils_is_valid_daynight_state(state))
+    return invalid_parameter("Invalid daynight state", error);
   return dbus_opticsd_daynight_set_daynight_state(optics_index, state, error);
 }
 
@@ -298,10 +287,8 @@ gboolean optics_get_daynight_state(guint32 optics_index, OpticsDaynightState *st
 
 gboolean optics_set_daynight_mode(guint32 optics_index, OpticsDaynightMode mode, GError **error) {
   if (!optics_utils_validate_common_input(optics_index, error)) return FALSE;
-  if (!enum_utils_is_valid_daynight_mode(mode)) {
-    set_detailed_optics_error(error, OPTICS_ERROR_INVALID_PARAMETER, "Invalid daynight mode");
-    return FALSE;
-  }
+  if (!enum_utils_is_valid_daynight_mode(mode))
+    return invalid_parameter("Invalid daynight mode", error);
   return dbus_opticsd_daynight_set_daynight_mode(optics_index, mode, error);
 }
 

@@ -22,8 +22,7 @@ const gchar *const optics_error_messages[] = {
 // A code outside the table still yields an error with a message, rather
 // than a read past the table's end.
 const gchar *base_message(guint32 code) {
-  if (code == 0 || code >= G_N_ELEMENTS(optics_error_messages))
-    return "Unknown error";
+  if (code == 0 || code >= G_N_ELEMENTS(optics_error_messages)) return "Unknown error";
   return optics_error_messages[code];
 }
 
@@ -36,8 +35,7 @@ void set_optics_error(GError **error, guint32 code) {
                       static_cast<gint>(code), base_message(code));
 }
 
-void set_detailed_optics_error(GError **error, guint32 code,
-                               const gchar *detail) {
+void set_detailed_optics_error(GError **error, guint32 code, const gchar *detail) {
   optics::CharPtr message(g_strdup_printf("%s: %s", base_message(code), detail));
   g_set_error_literal(error, g_quark_from_static_string(OPTICS_ERROR_DOMAIN_NAME),
                       static_cast<gint>(code), message.get());

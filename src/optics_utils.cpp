@@ -9,8 +9,7 @@ namespace {
 
 // The capability record behind the gates; FALSE with the query's error.
 bool query_capabilities(guint32 optics_index, OpticsCapabilities *caps, GError **error) {
-  return dbus_opticsd_optics_get_capabilities(optics_index, caps, error) &&
-         *error == nullptr;
+  return dbus_opticsd_optics_get_capabilities(optics_index, caps, error) && *error == nullptr;
 }
 
 gboolean require(gboolean supported, const gchar *detail, GError **error) {
@@ -43,8 +42,7 @@ gboolean optics_utils_is_focus_supported(guint32 optics_index, GError **error) {
   return require(caps.focus_supported, "Focus control is not provided", error);
 }
 
-OpticsFocusMode optics_utils_get_supported_focus_mode(guint32 optics_index,
-                                                      GError **error) {
+OpticsFocusMode optics_utils_get_supported_focus_mode(guint32 optics_index, GError **error) {
   OpticsCapabilities caps;
   if (!query_capabilities(optics_index, &caps, error)) return OPTICS_FOCUS_MODE_NONE;
   if (!require(caps.focus_supported, "Focus control is not provided", error))
@@ -61,14 +59,10 @@ gboolean optics_utils_validate_focus_window(gdouble upper_left_x, gdouble upper_
          upper_left_x + width <= 1 && upper_left_y + height <= 1;
 }
 
-gboolean optics_utils_validate_dioptre(gdouble dioptre) {
-  return within(dioptre, -1000, 1000);
-}
+gboolean optics_utils_validate_dioptre(gdouble dioptre) { return within(dioptre, -1000, 1000); }
 
 gboolean optics_utils_validate_fov(gdouble angle) { return within(angle, 0, 360); }
 
-gboolean optics_utils_validate_autofocus_limit(gdouble limit) {
-  return within(limit, 0, 1);
-}
+gboolean optics_utils_validate_autofocus_limit(gdouble limit) { return within(limit, 0, 1); }
 
 }  // extern "C"

@@ -414,10 +414,10 @@ TEST_F(AutofocusTest, ConversionReplyMustBeAFocusPosition) {
 // The simulator's focus object also takes its two properties through "Set".
 TEST_F(AutofocusTest, EnabledAndWindowAreWritableProperties) {
   ErrorSlot err;
-  optics_sim::Value reply = optics_sim::hold(dbus_set_property_pixd(
+  optics_sim::Value reply = optics_sim::adopt(dbus_set_property_pixd(
       0, "Focus", kContinuous, "Enabled", g_variant_new_boolean(TRUE), &err));
   ASSERT_EQ(err.get(), nullptr);
-  reply = optics_sim::hold(dbus_set_property_pixd(
+  reply = optics_sim::adopt(dbus_set_property_pixd(
       0, "Focus", kContinuous, "FocusWindow", g_variant_new("(dddd)", 0.1, 0.2, 0.3, 0.4), &err));
   ASSERT_EQ(err.get(), nullptr);
   gboolean enabled = FALSE;
@@ -432,7 +432,7 @@ TEST_F(AutofocusTest, EnabledAndWindowAreWritableProperties) {
     const char *property =
         g_variant_is_of_type(value, G_VARIANT_TYPE_STRING) ? "Enabled" : "FocusWindow";
     ErrorSlot refused;
-    reply = optics_sim::hold(
+    reply = optics_sim::adopt(
         dbus_set_property_pixd(0, "Focus", kContinuous, property, value, &refused));
     EXPECT_EQ(reply, nullptr);
     EXPECT_TRUE(IsOpticsErrorPrefix(

@@ -102,7 +102,99 @@ std::vector<std::pair<const char *, Target>> targets() {
                      (c.focus_supported ? 1 : 0);
     return Outcome{ok, untouched, ok && range};
   });
-
+  // Zoom
+  add("optics_set_trace_mode", [](guint32 u, GError **e) { return no_out(optics_set_trace_mode(u, OPTICS_ZOOM_TRACE_MODE_CONST, e)); });
+  add("optics_set_zoom_speed", [](guint32 u, GError **e) { return no_out(optics_set_zoom_speed(u, 0.5, e)); });
+  add("optics_get_zoom_speed", [](guint32 u, GError **e) { return one_double(optics_get_zoom_speed, unit_range, u, e); });
+  add("optics_set_zoom", [](guint32 u, GError **e) { return no_out(optics_set_zoom(u, 0.25, e)); });
+  add("optics_get_zoom", [](guint32 u, GError **e) {
+    return one_double(optics_get_zoom, [](double z) { return std::isfinite(z) != 0; }, u, e);
+  });
+  add("optics_get_magnification_limits", [](guint32 u, GError **e) {
+    Doubles d;
+    gboolean ok = optics_get_magnification_limits(u, &d.v[0], &d.v[1], e);
+    return Outcome{ok, d.untouched(), ok && d.v[0] == 1.0 && d.v[1] >= 1.0 && d.v[1] <= 1000.0};
+  });
+  add("dbus_opticsd_zoom_update_magnification_limits", [](guint32 u, GError **e) {
+    Doubles d;
+    gboolean ok = dbus_opticsd_zoom_update_magnification_limits(u, &d.v[0], &d.v[1], e);
+    return Outcome{ok, d.untouched(), ok && d.v[0] == 1.0 && d.v[1] >= 1.0 && d.v[1] <= 1000.0};
+  });
+  add("dbus_opticsd_zoom_get_magnification", [](guint32 u, GError **e) {
+    return one_double(dbus_opticsd_zoom_get_magnification, [](double m) { return m >= 0.0 && m <= 1000.0; }, u, e);
+  });
+  add("optics_stop_zoom", [](guint32 u, GError **e) { return no_out(optics_stop_zoom(u, e)); });
+  // Focus
+  add("optics_set_focus", [](guint32 u, GError **e) { return no_out(optics_set_focus(u, 0.5, e)); });
+  add("optics_get_focus", [](guint32 u, GError **e) { return one_double(optics_get_focus, unit_range, u, e); });
+  add("optics_set_focus_window", [](guint32 u, GError **e) { return no_out(optics_set_focus_window(u, 0.1, 0.1, 0.5, 0.5, e)); });
+  add("optics_get_focus_window", [](guint32 u, GError **e) {
+    Doubles d;
+    gboolean ok = optics_get_focus_window(u, &d.v[0], &d.v[1], &d.v[2], &d.v[3], e);
+    return Outcome{ok, d.untouched(), ok && optics_utils_validate_focus_window(d.v[0], d.v[1], d.v[2], d.v[3])};
+  });
+  add("optics_perform_focus_search", [](guint32 u, GError **e) { return no_out(optics_perform_focus_search(u, e)); });
+  // Continuous autofocus
+  add("optics_enable_continuous_autofocus", [](guint32 u, GError **e) { return no_out(optics_enable_continuous_autofocus(u, TRUE, e)); });
+  add("optics_get_continuous_autofocus_enabled_status", [](guint32 u, GError **e) { return one_bool(optics_get_continuous_autofocus_enabled_status, u, e); });
+  add("optics_enable_spotfocus", [](guint32 u, GError **e) { return no_out(optics_enable_spotfocus(u, TRUE, e)); });
+  add("optics_set_focus_near_limit", [](guint32 u, GError **e) { return no_out(optics_set_focus_near_limit(u, 0.2, e)); });
+  add("optics_set_focus_far_limit", [](guint32 u, GError **e) { return no_out(optics_set_focus_far_limit(u, 0.8, e)); });
+  add("optics_set_dioptre", [](guint32 u, GError **e) { return no_out(optics_set_dioptre(u, 2.5, e)); });
+  add("optics_dioptre_to_generic_focus", [](guint32 u, GError **e) {
+    double out = kSentinel;
+    gboolean ok = optics_dioptre_to_generic_focus(u, 2.5, &out, e);
+    return Outcome{ok, out == kSentinel, ok && unit_range(out)};
+  });
+  add("optics_set_dome_compensation", [](guint32 u, GError **e) { return no_out(optics_set_dome_compensation(u, TRUE, e)); });
+  add("optics_set_assisted_autofocus", [](guint32 u, GError **e) { return no_out(optics_set_assisted_autofocus(u, FALSE, e)); });
+  // Focus drive
+  add("optics_get_uncompensated_margin_dioptre_limits", [](guint32 u, GError **e) {
+    Doubles d;
+    gboolean ok = optics_get_uncompensated_margin_dioptre_limits(u, &d.v[0], &d.v[1], e);
+    return Outcome{ok, d.untouched(),
+                   ok && optics_utils_validate_dioptre(d.v[0]) && optics_utils_validate_dioptre(d.v[1]) && d.v[0] <= d.v[1]};
+  });
+  add("optics_enable_ir_compensation", [](guint32 u, GError **e) { return no_out(optics_enable_ir_compensation(u, TRUE, e)); });
+  add("optics_enable_FBC", [](guint32 u, GError **e) { return no_out(optics_enable_FBC(u, TRUE, e)); });
+  add("dbus_opticsd_focus_get_FBC_supported", [](guint32 u, GError **e) { return answer(dbus_opticsd_focus_get_FBC_supported(u, e)); });
+  add("optics_stop_focus", [](guint32 u, GError **e) { return no_out(optics_stop_focus(u, e)); });
+  add("optics_get_focus_moving", [](guint32 u, GError **e) { return one_bool(optics_get_focus_moving, u, e); });
+  // Day/night
+  add("optics_set_daynight_state", [](guint32 u, GError **e) { return no_out(optics_set_daynight_state(u, OPTICS_DAYNIGHT_STATE_NIGHT, e)); });
+  add("optics_get_daynight_state", [](guint32 u, GError **e) {
+    gint32 s = kIntSentinel;  // an enum variable may not hold a value outside its range
+    gboolean ok = optics_get_daynight_state(u, reinterpret_cast<OpticsDaynightState *>(&s), e);
+    return Outcome{ok, s == kIntSentinel, ok && (s == 0 || s == 1)};
+  });
+  add("optics_set_daynight_mode", [](guint32 u, GError **e) { return no_out(optics_set_daynight_mode(u, OPTICS_DAYNIGHT_MODE_AUTO, e)); });
+  add("optics_get_daynight_mode", [](guint32 u, GError **e) {
+    gint32 m = kIntSentinel;
+    gboolean ok = optics_get_daynight_mode(u, reinterpret_cast<OpticsDaynightMode *>(&m), e);
+    return Outcome{ok, m == kIntSentinel, ok && m >= 0 && m <= 2};
+  });
+  add("optics_is_daynight_controllable", [](guint32 u, GError **e) { return answer(optics_is_daynight_controllable(u, e)); });
+  // Maintenance and status
+  add("optics_calibrate", [](guint32 u, GError **e) { return no_out(optics_calibrate(u, e)); });
+  add("optics_reset_positions", [](guint32 u, GError **e) { return no_out(optics_reset_positions(u, TRUE, FALSE, TRUE, FALSE, e)); });
+  add("optics_get_camerablock_status", [](guint32 u, GError **e) {
+    gint32 s = kIntSentinel;
+    gboolean ok = optics_get_camerablock_status(u, &s, e);
+    return Outcome{ok, s == kIntSentinel, ok && s >= 0 && s <= 65536};
+  });
+  add("optics_get_reset_status", [](guint32 u, GError **e) {
+    gint32 s = kIntSentinel;
+    gboolean ok = optics_get_reset_status(u, reinterpret_cast<OpticsResetStatus *>(&s), e);
+    return Outcome{ok, s == kIntSentinel, ok && s >= 0 && s <= 6};
+  });
+  // Field of view
+  add("optics_get_fov_limits", [](guint32 u, GError **e) {
+    Doubles d;
+    gboolean ok = optics_get_fov_limits(u, &d.v[0], &d.v[1], &d.v[2], &d.v[3], e);
+    bool range = true;
+    for (double a : d.v) range &= optics_utils_validate_fov(a) != 0;
+    return Outcome{ok, d.untouched(), ok && range};
+  });
   return t;
 }
 
@@ -122,15 +214,17 @@ TEST_F(FuzzTest, GeneratedRepliesNeverBreakTheContract) {
     ErrorSlot err;
     OpticsCapabilities caps;
     ASSERT_TRUE(optics_get_capabilities(u, &caps, &err));
-
+    double lo, hi;
+    ASSERT_TRUE(optics_get_magnification_limits(u, &lo, &hi, &err));
   }
 
   const guint32 seed = env_number("OPTICS_FUZZ_SEED", g_random_int());
-  const guint32 iterations = env_number("OPTICS_FUZZ_ITERATIONS", 3000);
+  const guint32 iterations = env_number("OPTICS_FUZZ_ITERATIONS", 20000);
   printf("fuzz seed %u, %u calls (OPTICS_FUZZ_SEED=%u reproduces this run)\n", seed, iterations, seed);
   ReplyGenerator gen(seed);
   const auto all = targets();
-  guint64 replies = 0;
+  sim().clear_log();
+  guint64 replies = 0, answered = 0, successes = 0;
   int findings = 0;
   for (guint32 i = 0; i < iterations && findings < 20; i++) {
     const auto &target = all[gen.below(static_cast<guint32>(all.size()))];
@@ -138,6 +232,8 @@ TEST_F(FuzzTest, GeneratedRepliesNeverBreakTheContract) {
     std::vector<Answer> answers;
     for (int k = 0; k < 3; k++) answers.push_back(gen.answer());
     replies += answers.size();
+    answered += sim().count(Match{});  // the calls the previous target made
+    sim().clear_log();
     sim().clear_scripts();
     sim().script(Match{}, std::move(answers));
 
@@ -146,6 +242,7 @@ TEST_F(FuzzTest, GeneratedRepliesNeverBreakTheContract) {
     std::string where = std::string(target.first) + " unit " + std::to_string(unit) +
                         " call " + std::to_string(i) + " seed " + std::to_string(seed);
     bool bad = false;
+    successes += o.ok ? 1 : 0;
     if (o.ok) {
       bad |= error != nullptr || !o.in_range;
     } else {
@@ -162,7 +259,10 @@ TEST_F(FuzzTest, GeneratedRepliesNeverBreakTheContract) {
     }
     g_clear_error(&error);
   }
-  printf("%llu generated replies, %d findings\n", static_cast<unsigned long long>(replies), findings);
+  answered += sim().count(Match{});
+  printf("%llu replies generated, %llu of them answered a call, %llu calls succeeded, %d findings\n",
+         static_cast<unsigned long long>(replies), static_cast<unsigned long long>(answered),
+         static_cast<unsigned long long>(successes), findings);
 }
 
 TEST_F(FuzzTest, DiscoveryTakesAnyObjectManagerReply) {

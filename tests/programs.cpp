@@ -1,0 +1,172 @@
+#include "programs.h"
+
+#include <glib/gstdio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+
+namespace optics_test {
+
+namespace {
+
+std::vector<const gchar *> c_argv(const std::vector<std::string> &argv) {
+  std::vector<const gchar *> out;
+  for (const std::string &a : argv) out.push_back(a.c_str());
+  out.push_back(nullptr);
+  return out;
+}
+
+int exit_status(GSubprocess *p) {
+  return g_subprocess_get_if_exited(p) ? g_subprocess_get_exit_status(p) : -1;
+}
+
+std::vector<std::string> lines_of(const std::string &text) {
+  std::vector<std::string> out;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    out.push_back(text.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+Ran run_program(const std::vector<std::string> &argv, const std::string &bus) {
+  Ran ran;
+  g_autoptr(GSubprocessLauncher) launcher = g_subprocess_launcher_new(static_cast<GSubprocessFlags>(
+      G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_PIPE));
+  if (bus.empty())
+    g_subprocess_launcher_unsetenv(launcher, "DBUS_SYSTEM_BUS_ADDRESS");
+  else
+    g_subprocess_launcher_setenv(launcher, "DBUS_SYSTEM_BUS_ADDRESS", bus.c_str(), TRUE);
+  g_autoptr(GError) error = nullptr;
+  auto args = c_argv(argv);
+  g_autoptr(GSubprocess) p = g_subprocess_launcher_spawnv(launcher, args.data(), &error);
+  if (p == nullptr) {
+    ADD_FAILURE() << argv[0] << ": " << error->message;
+    return ran;
+  }
+  g_autofree gchar *out = nullptr;
+  g_autofree gchar *err = nullptr;
+  if (!g_subprocess_communicate_utf8(p, nullptr, nullptr, &out, &err, &error)) {
+    ADD_FAILURE() << argv[0] << ": " << error->message;
+    return ran;
+  }
+  ran.status = exit_status(p);
+  ran.out = out ? out : "";
+  ran.err = err ? err : "";
+  return ran;
+}
+
+Ran opticsctl(const std::vector<std::string> &args, const std::string &bus) {
+  std::vector<std::string> argv{OPTICSCTL_FILE};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return run_program(argv, bus);
+}
+
+std::string canonical_json(const std::string &text) {
+  TempFile in(text);
+  Ran ran = run_program({"python3", "-c",
+                         "import json, sys\n"
+                         "try:\n"
+                         "    d = json.load(open(sys.argv[1]))\n"
+                         "except ValueError as e:\n"
+                         "    print('invalid JSON: %s' % e, end='')\n"
+                         "else:\n"
+                         "    print(json.dumps(d, sort_keys=True), end='')\n",
+                         in.path()},
+                        "");
+  return ran.out;
+}
+
+TempFile::TempFile(const std::string &contents) {
+  gchar *path = nullptr;
+  gint fd = g_file_open_tmp("optics-test-XXXXXX", &path, nullptr);
+  if (fd < 0) {
+    ADD_FAILURE() << "no temporary file";
+    return;
+  }
+  close(fd);
+  path_ = path;
+  g_free(path);
+  if (!g_file_set_contents(path_.c_str(), contents.data(), contents.size(), nullptr))
+    ADD_FAILURE() << "cannot write " << path_;
+}
+
+TempFile::~TempFile() {
+  if (!path_.empty()) g_unlink(path_.c_str());
+}
+
+std::string TempFile::read() const {
+  gchar *text = nullptr;
+  gsize length = 0;
+  if (!g_file_get_contents(path_.c_str(), &text, &length, nullptr)) return "";
+  std::string out(text, length);
+  g_free(text);
+  return out;
+}
+
+bool SimProcess::start(const std::vector<std::string> &args) {
+  std::vector<std::string> argv{OPTICS_SIM_FILE};
+  argv.insert(argv.end(), args.begin(), args.end());
+  g_autoptr(GSubprocessLauncher) launcher =
+      g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE);
+  g_subprocess_launcher_set_stderr_file_path(launcher, err_.path().c_str());
+  g_autoptr(GError) error = nullptr;
+  auto c_args = c_argv(argv);
+  process_ = g_subprocess_launcher_spawnv(launcher, c_args.data(), &error);
+  if (process_ == nullptr) {
+    ADD_FAILURE() << "optics-sim: " << error->message;
+    return false;
+  }
+  g_autoptr(GDataInputStream) out = g_data_input_stream_new(g_subprocess_get_stdout_pipe(process_));
+  g_autofree gchar *line = g_data_input_stream_read_line(out, nullptr, nullptr, nullptr);
+  if (line == nullptr) return false;
+  first_line_ = line;
+  const std::string prefix = "DBUS_SYSTEM_BUS_ADDRESS=";
+  if (first_line_.compare(0, prefix.size(), prefix) != 0) return false;
+  address_ = first_line_.substr(prefix.size());
+  return true;
+}
+
+int SimProcess::stop() {
+  if (process_ == nullptr) return -1;
+  g_subprocess_send_signal(process_, SIGTERM);
+  g_subprocess_wait(process_, nullptr, nullptr);
+  int status = exit_status(process_);
+  g_clear_object(&process_);
+  return status;
+}
+
+std::vector<std::string> SimProcess::calls() const {
+  std::vector<std::string> out;
+  for (const std::string &line : lines_of(err())) {
+    size_t blank = line.find(' ');
+    if (line.compare(0, 1, ":") == 0 && blank != std::string::npos)
+      out.push_back(line.substr(blank + 1));
+  }
+  return out;
+}
+
+std::vector<std::string> SimProcess::senders() const {
+  std::vector<std::string> out;
+  for (const std::string &line : lines_of(err())) {
+    std::string sender = line.substr(0, line.find(' '));
+    if (sender.compare(0, 1, ":") == 0 && std::find(out.begin(), out.end(), sender) == out.end())
+      out.push_back(sender);
+  }
+  return out;
+}
+
+std::vector<std::string> SimProcess::calls_with(const std::string &part) const {
+  std::vector<std::string> out;
+  for (const std::string &c : calls())
+    if (c.find(part) != std::string::npos) out.push_back(c);
+  return out;
+}
+
+}  // namespace optics_test

@@ -616,7 +616,7 @@ int main(int argc, char **argv) {
       profile_calls = option_value(argv[i], "--calls", profile_calls);
     } else if (strcmp(argv[i], "--help") == 0) {
       printf(
-          "usage: %s [--quick] [--min-time=SECONDS] [--rss-calls=N]\n"
+          "usage: %s [--quick] [--min-time=SECONDS] [--rss-calls=N] [--rss-unheld-calls=N]\n"
           "       [--profile=FUNCTION [--calls=N]] [--benchmark_* flags]\n",
           argv[0]);
       return 0;

@@ -1,14 +1,23 @@
 #include "bus_fixture.h"
 
+#include <sys/prctl.h>
+
+#include <csignal>
 #include <cstdlib>
 
 namespace optics_test {
 
 bool PrivateBus::start() {
   GError *error = nullptr;
-  daemon_ = g_subprocess_new(static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_SILENCE), &error, "dbus-daemon",
-                             "--config-file=" OPTICS_TESTS_DIR "/bus.conf", "--nofork",
-                             "--print-address=1", nullptr);
+  GSubprocessLauncher *launcher = g_subprocess_launcher_new(static_cast<GSubprocessFlags>(
+      G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_SILENCE));
+  // The bus goes down with the test process, also when a test aborts.
+  g_subprocess_launcher_set_child_setup(
+      launcher, [](gpointer) { prctl(PR_SET_PDEATHSIG, SIGTERM); }, nullptr, nullptr);
+  daemon_ = g_subprocess_launcher_spawn(launcher, &error, "dbus-daemon",
+                                        "--config-file=" OPTICS_TESTS_DIR "/bus.conf", "--nofork",
+                                        "--print-address=1", nullptr);
+  g_object_unref(launcher);
   if (daemon_ == nullptr) {
     ADD_FAILURE() << "dbus-daemon: " << error->message;
     g_error_free(error);

@@ -79,6 +79,19 @@ bool reply_value_name(guint32 optics_index, const gchar *interface, const gchar 
   return child && read_value_name(child.get(), to_value, detail, out, error);
 }
 
+// The count check of the bindings that index the caches: code 3 when the
+// index names no unit (the public functions have given code 7 before).
+bool unit_count(guint32 optics_index, gint32 *count, GError **error) {
+  const gint32 n = dbus_opticsd_optics_get_nbr_of_optics(error);
+  if (*error != nullptr) return false;
+  if (n <= 0 || optics_index >= static_cast<guint32>(n)) {
+    set_optics_error(error, OPTICS_ERROR_INTERNAL);
+    return false;
+  }
+  *count = n;
+  return true;
+}
+
 __attribute__((destructor)) void free_capabilities_list() {
   if (capabilities_list == nullptr) return;
   for (gint32 i = 0; i < nbr_of_optics; i++) {
@@ -116,12 +129,8 @@ gint32 dbus_opticsd_optics_get_nbr_of_optics(GError **error) {
 
 gboolean dbus_opticsd_optics_get_capabilities(guint32 optics_index,
                                               OpticsCapabilities *capabilities, GError **error) {
-  const gint32 n = dbus_opticsd_optics_get_nbr_of_optics(error);
-  if (*error != nullptr) return FALSE;
-  if (n <= 0 || optics_index >= static_cast<guint32>(n)) {
-    set_optics_error(error, OPTICS_ERROR_INTERNAL);
-    return FALSE;
-  }
+  gint32 n = 0;
+  if (!unit_count(optics_index, &n, error)) return FALSE;
   if (capabilities_list == nullptr) capabilities_list = g_new0(OpticsCapabilities *, n);
   if (capabilities_list[optics_index] != nullptr) {
     *capabilities = *capabilities_list[optics_index];
@@ -165,17 +174,6 @@ namespace {
 
 constexpr gchar kZoomInterface[] = "com.vorn.Zoom1";
 
-// The count check of the two limit bindings: code 3 when the index names no unit.
-bool zoom_unit_count(guint32 optics_index, gint32 *count, GError **error) {
-  const gint32 n = dbus_opticsd_optics_get_nbr_of_optics(error);
-  if (*error != nullptr) return false;
-  if (n <= 0 || optics_index >= static_cast<guint32>(n)) {
-    set_optics_error(error, OPTICS_ERROR_INTERNAL);
-    return false;
-  }
-  *count = n;
-  return true;
-}
 
 // A double reply of a zoom getter; code 9 naming `what` when it is out of range.
 gboolean zoom_get_double(guint32 optics_index, const gchar *method, gdouble low, gdouble high,
@@ -230,7 +228,7 @@ gboolean dbus_opticsd_zoom_update_magnification_limits(guint32 optics_index,
                                                        gdouble *min_magnification,
                                                        gdouble *max_magnification, GError **error) {
   gint32 count = 0;
-  if (!zoom_unit_count(optics_index, &count, error)) return FALSE;
+  if (!unit_count(optics_index, &count, error)) return FALSE;
   VariantPtr value(
       dbus_get_property_opticsd(optics_index, kZoomInterface, "MaxMagnification", error));
   if (*error != nullptr) return FALSE;
@@ -252,7 +250,7 @@ gboolean dbus_opticsd_zoom_get_magnification_limits(guint32 optics_index,
                                                     gdouble *min_magnification,
                                                     gdouble *max_magnification, GError **error) {
   gint32 count = 0;
-  if (!zoom_unit_count(optics_index, &count, error)) return FALSE;
+  if (!unit_count(optics_index, &count, error)) return FALSE;
   if (max_magnifications != nullptr && max_magnifications[optics_index] > 0) {
     *min_magnification = 1.0;
     *max_magnification = max_magnifications[optics_index];

@@ -3,6 +3,7 @@
 #define OPTICS_H
 
 #include <glib.h>
+#include <optics_version.h>
 
 G_BEGIN_DECLS
 

@@ -1,0 +1,75 @@
+#!/bin/sh
+# Installs a build into a fresh prefix, moves the prefix elsewhere, and uses it
+# from there alone: the two consumer projects (pkg-config and CMake) and the
+# installed opticsctl, each against the installed optics-sim.
+# check_install.sh BUILD_DIR
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+[ $# -eq 1 ] || { echo "usage: $0 BUILD_DIR" >&2; exit 2; }
+build=$(cd "$1" && pwd)
+
+work=$(mktemp -d)
+sim_pid=
+cleanup() {
+  # optics-sim stops the bus it started.
+  if [ -n "$sim_pid" ]; then kill "$sim_pid" 2>/dev/null || :; wait "$sim_pid" 2>/dev/null || :; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+unset PKG_CONFIG_PATH CMAKE_PREFIX_PATH LD_LIBRARY_PATH DBUS_SYSTEM_BUS_ADDRESS
+
+fail() { echo "install check: $*" >&2; exit 1; }
+expect() {  # expect WHAT EXPECTED_FILE ACTUAL_FILE
+  diff -u "$2" "$3" >&2 || fail "$1 printed something else (diff above)"
+  echo "install check: $1 ok"
+}
+
+# Nothing of the build directory may be needed afterwards, so the prefix moves.
+cmake --install "$build" --prefix "$work/staged" >/dev/null
+mv "$work/staged" "$work/prefix"
+prefix=$work/prefix
+pcdir=$(dirname "$(find "$prefix" -name liboptics.pc)")
+libdir=$(dirname "$(find "$prefix" -name liboptics.so.0)")
+[ "$(cd "$(PKG_CONFIG_PATH=$pcdir pkg-config --variable=prefix liboptics)" && pwd)" = "$prefix" ] ||
+  fail "the pkg-config file does not find its prefix"
+
+"$prefix/bin/optics-sim" --private --config "$here/device.conf" >"$work/sim.out" &
+sim_pid=$!
+for _ in $(seq 200); do
+  grep -q '^DBUS_SYSTEM_BUS_ADDRESS=' "$work/sim.out" && break
+  kill -0 "$sim_pid" 2>/dev/null || break
+  sleep 0.05
+done
+address=$(sed -n 's/^DBUS_SYSTEM_BUS_ADDRESS=//p' "$work/sim.out")
+[ -n "$address" ] || fail "the installed optics-sim did not start"
+export DBUS_SYSTEM_BUS_ADDRESS="$address"
+
+version=$(PKG_CONFIG_PATH=$pcdir pkg-config --modversion liboptics)
+cat >"$work/expected" <<EOT
+headers $version
+unit 0: zoom 0, focus 1, continuous 0, installation 1, autofocus 1
+EOT
+
+mkdir "$work/make"
+PKG_CONFIG_PATH=$pcdir make -s -C "$here/make" O="$work/make" >/dev/null
+LD_LIBRARY_PATH=$libdir "$work/make/capabilities" >"$work/make.out"
+expect "make + pkg-config consumer" "$work/expected" "$work/make.out"
+
+cmake -S "$here/cmake" -B "$work/cmake" -DCMAKE_PREFIX_PATH="$prefix" >"$work/cmake.log" ||
+  { cat "$work/cmake.log" >&2; fail "the CMake consumer does not configure"; }
+cmake --build "$work/cmake" >"$work/cmake.log" ||
+  { cat "$work/cmake.log" >&2; fail "the CMake consumer does not build"; }
+"$work/cmake/capabilities" >"$work/cmake.out"
+expect "CMake + find_package consumer" "$work/expected" "$work/cmake.out"
+
+# The installed tool starts on its run path alone, with the prefix's library.
+loaded=$(ldd "$prefix/bin/opticsctl" | sed -n 's/^[[:space:]]*liboptics\.so\.0 => \(.*\) (.*/\1/p')
+[ -n "$loaded" ] && [ "$(readlink -f "$loaded")" = "$(readlink -f "$libdir/liboptics.so.0")" ] ||
+  fail "the installed opticsctl does not load the prefix's library: $(ldd "$prefix/bin/opticsctl")"
+"$prefix/bin/opticsctl" units >"$work/units.out"
+cat >"$work/expected" <<EOT
+unit 0: installation focus, autofocus
+unit 1: zoom, continuous focus, autofocus
+EOT
+expect "installed opticsctl units" "$work/expected" "$work/units.out"

@@ -1,0 +1,103 @@
+#!/bin/sh
+# Builds the Debian packages in a copy of the tree, checks them with lintian,
+# installs them, builds the README's example and the CMake consumer against
+# the installed files, runs them and the installed opticsctl against the
+# installed optics-sim, and removes the packages again. The set of installed
+# packages is the same afterwards. Needs root (dpkg -i).
+# check_package.sh [JOBS]
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+top=$(cd "$here/../.." && pwd)
+jobs=${1:-$(nproc)}
+packages="liboptics0 liboptics-dev opticsctl optics-sim"
+
+fail() { echo "package check: $*" >&2; exit 1; }
+expect() {  # expect WHAT EXPECTED_FILE ACTUAL_FILE
+  diff -u "$2" "$3" >&2 || fail "$1 printed something else (diff above)"
+  echo "package check: $1 ok"
+}
+installed_set() { dpkg-query -W -f='${db:Status-Abbrev} ${binary:Package} ${Version}\n' | sort; }
+
+[ "$(id -u)" -eq 0 ] || fail "dpkg -i needs root"
+for p in $packages; do
+  ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" ||
+    fail "$p is installed already; remove it first, the check removes what it installs"
+done
+
+work=$(mktemp -d)
+sim_pid=
+ours=
+cleanup() {
+  status=$?
+  if [ -n "$sim_pid" ]; then kill "$sim_pid" 2>/dev/null || :; wait "$sim_pid" 2>/dev/null || :; fi
+  # shellcheck disable=SC2086
+  [ -z "$ours" ] || dpkg --purge $ours >"$work/purge.log" 2>&1 || { cat "$work/purge.log" >&2; status=1; }
+  if [ -f "$work/before" ]; then
+    installed_set >"$work/after"
+    diff -u "$work/before" "$work/after" >&2 || { echo "package check: the installed set changed" >&2; status=1; }
+  fi
+  rm -rf "$work"
+  exit $status
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+unset PKG_CONFIG_PATH CMAKE_PREFIX_PATH LD_LIBRARY_PATH DBUS_SYSTEM_BUS_ADDRESS
+installed_set >"$work/before"
+
+# A copy of the sources alone: no build directories, no repository.
+version=$(cd "$top" && dpkg-parsechangelog -S Version)
+src=$work/liboptics-$version
+mkdir "$src"
+tar -C "$top" --exclude='./build*' --exclude=./.git -cf - . | tar -C "$src" -xf -
+(cd "$src" && DEB_BUILD_OPTIONS="parallel=$jobs" dpkg-buildpackage -us -uc -b) >"$work/build.log" 2>&1 ||
+  { tail -n 60 "$work/build.log" >&2; fail "dpkg-buildpackage failed (last lines above)"; }
+echo "package check: dpkg-buildpackage ok"
+
+changes=$(ls "$work"/liboptics_"${version}"_*.changes)
+# Lintian's notice about running as root is not about the packages.
+lintian --fail-on error,warning "$changes" >"$work/lintian.log" 2>&1 || {
+  grep -v '^running with root privileges' "$work/lintian.log" >&2
+  fail "lintian reports errors or warnings"
+}
+grep -v '^running with root privileges' "$work/lintian.log" || :
+echo "package check: lintian ok"
+
+debs=
+for p in $packages; do debs="$debs $(ls "$work/${p}_${version}"_*.deb)"; done
+ours=$packages
+# shellcheck disable=SC2086
+dpkg -i $debs >"$work/install.log" 2>&1 || { cat "$work/install.log" >&2; fail "dpkg -i failed"; }
+echo "package check: dpkg -i ok"
+if readelf -d /usr/bin/opticsctl | grep -q -E 'RPATH|RUNPATH'; then fail "the packaged opticsctl has a run path"; fi
+
+/usr/bin/optics-sim --private >"$work/sim.out" &
+sim_pid=$!
+for _ in $(seq 200); do
+  grep -q '^DBUS_SYSTEM_BUS_ADDRESS=' "$work/sim.out" && break
+  kill -0 "$sim_pid" 2>/dev/null || break
+  sleep 0.05
+done
+address=$(sed -n 's/^DBUS_SYSTEM_BUS_ADDRESS=//p' "$work/sim.out")
+[ -n "$address" ] || fail "the installed optics-sim did not start"
+export DBUS_SYSTEM_BUS_ADDRESS="$address"
+
+# The README's example, built as the README says.
+sed -n '/^## Building against it/,/^## /p' "$top/README.md" | sed -n '/^```c$/,/^```$/p' | sed '1d;$d' >"$work/app.c"
+[ -s "$work/app.c" ] || fail "no C example in the README's \"Building against it\""
+# shellcheck disable=SC2046
+cc "$work/app.c" $(pkg-config --cflags --libs liboptics) -o "$work/app" || fail "the README example does not build"
+"$work/app" >"$work/app.out"
+echo "zoom 1, focus 1" >"$work/expected"
+expect "README example" "$work/expected" "$work/app.out"
+
+cmake -S "$here/cmake" -B "$work/cmake" >"$work/cmake.log" 2>&1 &&
+  cmake --build "$work/cmake" >>"$work/cmake.log" 2>&1 ||
+  { cat "$work/cmake.log" >&2; fail "the CMake consumer does not build against the packages"; }
+"$work/cmake/capabilities" >"$work/cmake.out"
+printf 'headers %s\nunit 0: zoom 1, focus 1, continuous 1, installation 0, autofocus 1\n' \
+  "$version" >"$work/expected"
+expect "CMake consumer" "$work/expected" "$work/cmake.out"
+
+/usr/bin/opticsctl units >"$work/units.out"
+printf 'unit 0: zoom, continuous focus, autofocus\nunit 1: installation focus, autofocus\n' >"$work/expected"
+expect "installed opticsctl units" "$work/expected" "$work/units.out"

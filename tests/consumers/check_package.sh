@@ -3,7 +3,7 @@
 # installs them, builds the README's example and the CMake consumer against
 # the installed files, runs them and the installed opticsctl against the
 # installed optics-sim, and removes the packages again. The set of installed
-# packages is the same afterwards. Needs root (dpkg -i).
+# packages is the same afterwards. dpkg runs through sudo unless run as root.
 # check_package.sh [JOBS]
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -18,7 +18,8 @@ expect() {  # expect WHAT EXPECTED_FILE ACTUAL_FILE
 }
 installed_set() { dpkg-query -W -f='${db:Status-Abbrev} ${binary:Package} ${Version}\n' | sort; }
 
-[ "$(id -u)" -eq 0 ] || fail "dpkg -i needs root"
+sudo=
+[ "$(id -u)" -eq 0 ] || sudo=sudo
 for p in $packages; do
   ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" ||
     fail "$p is installed already; remove it first, the check removes what it installs"
@@ -31,7 +32,7 @@ cleanup() {
   status=$?
   if [ -n "$sim_pid" ]; then kill "$sim_pid" 2>/dev/null || :; wait "$sim_pid" 2>/dev/null || :; fi
   # shellcheck disable=SC2086
-  [ -z "$ours" ] || dpkg --purge $ours >"$work/purge.log" 2>&1 || { cat "$work/purge.log" >&2; status=1; }
+  [ -z "$ours" ] || $sudo dpkg --purge $ours >"$work/purge.log" 2>&1 || { cat "$work/purge.log" >&2; status=1; }
   if [ -f "$work/before" ]; then
     installed_set >"$work/after"
     diff -u "$work/before" "$work/after" >&2 || { echo "package check: the installed set changed" >&2; status=1; }
@@ -66,7 +67,7 @@ debs=
 for p in $packages; do debs="$debs $(ls "$work/${p}_${version}"_*.deb)"; done
 ours=$packages
 # shellcheck disable=SC2086
-dpkg -i $debs >"$work/install.log" 2>&1 || { cat "$work/install.log" >&2; fail "dpkg -i failed"; }
+$sudo dpkg -i $debs >"$work/install.log" 2>&1 || { cat "$work/install.log" >&2; fail "dpkg -i failed"; }
 echo "package check: dpkg -i ok"
 if readelf -d /usr/bin/opticsctl | grep -q -E 'RPATH|RUNPATH'; then fail "the packaged opticsctl has a run path"; fi
 

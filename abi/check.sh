@@ -20,18 +20,21 @@ trap 'rm -rf "$scratch"' EXIT
 cmake --install "$build" --prefix "$scratch" >/dev/null
 libdir=$(dirname "$(find "$scratch" -name liboptics.so.0 | head -n 1)")
 headers=$scratch/include/liboptics
+# The translation units' paths say where the tree was built, not what it exports.
 dump() {
   abidw --no-corpus-path --no-show-locs --drop-private-types --exported-interfaces-only \
-        --hd "$headers" "$libdir/liboptics.so.0" "$@"
+        --hd "$headers" "$libdir/liboptics.so.0" --out-file "$scratch/raw.abi"
+  sed -e "/<abi-instr /s|path='[^']*/src/|path='src/|" -e "/<abi-instr /s| comp-dir-path='[^']*'||" \
+      "$scratch/raw.abi" >"$1"
 }
 
 if [ $update = yes ]; then
-  dump --out-file "$baseline"
+  dump "$baseline"
   echo "abi: wrote $baseline"
   exit 0
 fi
 
-dump --out-file "$scratch/current.abi"
+dump "$scratch/current.abi"
 status=0
 abidiff --no-added-syms "$baseline" "$scratch/current.abi" >"$scratch/report" || status=$?
 # abidiff's status is a bit set: 1 error, 2 usage, 4 a change, 8 an incompatible one.

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "glib_owners.h"
+
 namespace optics_test {
 
 // What a finished program left behind.
@@ -17,8 +19,10 @@ struct Ran {
   std::string out, err;
 };
 
-// Runs `argv` to its end with DBUS_SYSTEM_BUS_ADDRESS set to `bus` (unset when empty).
-Ran run_program(const std::vector<std::string> &argv, const std::string &bus);
+// Runs `argv` to its end with DBUS_SYSTEM_BUS_ADDRESS set to `bus` (unset
+// when empty), and the variables `env` ("NAME=value") set besides.
+Ran run_program(const std::vector<std::string> &argv, const std::string &bus,
+                const std::vector<std::string> &env = {});
 
 // opticsctl with these arguments, against the bus at `bus`.
 Ran opticsctl(const std::vector<std::string> &args, const std::string &bus);
@@ -59,7 +63,7 @@ class SimProcess {
   std::vector<std::string> calls_with(const std::string &part) const;
 
  private:
-  GSubprocess *process_ = nullptr;
+  optics::Owned<GSubprocess> process_;
   std::string address_, first_line_;
   TempFile err_;
 };

@@ -177,6 +177,21 @@ TEST(SimProgram, PrivateBusServesUntilSignalledAndGoesWithIt) {
   EXPECT_EQ(gone, nullptr) << "the bus outlived optics-sim";
 }
 
+// Each signal that --help and the man page name ends it, and its bus with it.
+TEST(SimProgram, EachNamedSignalStopsItAndItsBus) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SimProcess sim;
+    ASSERT_TRUE(sim.start({"--private", "--instant"})) << sim.err();
+    EXPECT_EQ(sim.stop(signal), 0) << g_strsignal(signal);
+    optics::Owned<GDBusConnection> gone(g_dbus_connection_new_for_address_sync(
+        sim.address().c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, nullptr));
+    EXPECT_EQ(gone, nullptr) << g_strsignal(signal) << ": the bus outlived optics-sim";
+  }
+}
+
 TEST(SimProgram, ServesTheDeviceFileOnAGivenBusAndLogsEachCall) {
   PrivateBus bus;
   ASSERT_TRUE(bus.start());

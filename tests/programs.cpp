@@ -143,9 +143,9 @@ bool SimProcess::start(const std::vector<std::string> &args) {
   return true;
 }
 
-int SimProcess::stop() {
+int SimProcess::stop(int signal) {
   if (process_ == nullptr) return -1;
-  g_subprocess_send_signal(process_.get(), SIGTERM);
+  g_subprocess_send_signal(process_.get(), signal);
   g_subprocess_wait(process_.get(), nullptr, nullptr);
   int status = exit_status(process_.get());
   process_.reset();

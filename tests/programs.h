@@ -6,6 +6,7 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -49,8 +50,8 @@ class SimProcess {
   ~SimProcess() { stop(); }
   // Starts it with `args` and waits for its address line; false if none came.
   bool start(const std::vector<std::string> &args);
-  // SIGTERM, then waits; the exit status, or -1 when it was not running.
-  int stop();
+  // Sends `signal`, then waits; the exit status, or -1 when it was not running.
+  int stop(int signal = SIGTERM);
   const std::string &address() const { return address_; }
   const std::string &first_line() const { return first_line_; }
   // Everything written to stderr so far.

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "glib_owners.h"
 #include "optics.h"
 #include "stage.h"
 
@@ -160,19 +161,18 @@ std::vector<Operation> operations() {
 }
 
 // The application's own reference to the system bus, or none.
-GDBusConnection *held_bus = nullptr;
+optics::Owned<GDBusConnection> held_bus;
 
 bool hold_bus(bool hold) {
   if (hold && held_bus == nullptr) {
-    GError *error = nullptr;
-    held_bus = g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, &error);
+    optics::Owned<GError> error;
+    held_bus.reset(g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, optics::out(error)));
     if (held_bus == nullptr) {
       fprintf(stderr, "system bus: %s\n", error->message);
-      g_error_free(error);
       return false;
     }
   }
-  if (!hold) g_clear_object(&held_bus);
+  if (!hold) held_bus.reset();
   return true;
 }
 
@@ -180,15 +180,16 @@ bool hold_bus(bool hold) {
 // library without one, on a connection taken and released per exchange.
 bool raw_call(const Operation &op, GError **error) {
   for (const Exchange &x : op.raw) {
-    GDBusConnection *bus =
-        held_bus != nullptr ? held_bus : g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, error);
+    // Without a held connection, this exchange's own reference is the only one.
+    optics::Owned<GDBusConnection> own(
+        held_bus != nullptr ? nullptr : g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, error));
+    GDBusConnection *bus = held_bus != nullptr ? held_bus.get() : own.get();
     if (bus == nullptr) return false;
-    GVariant *reply = g_dbus_connection_call_sync(bus, x.destination, x.path, x.interface, x.member,
-                                                  x.parameters(), nullptr, G_DBUS_CALL_FLAGS_NONE,
-                                                  -1, nullptr, error);
-    if (bus != held_bus) g_object_unref(bus);
+    optics::Owned<GVariant> reply(g_dbus_connection_call_sync(
+        bus, x.destination, x.path, x.interface, x.member, x.parameters(), nullptr,
+        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, error));
+    own.reset();
     if (reply == nullptr) return false;
-    g_variant_unref(reply);
   }
   return true;
 }
@@ -214,9 +215,8 @@ double distinct_senders(const std::vector<LoggedCall> &log) {
 template <typename F>
 void repeat(int n, F call) {
   for (int i = 0; i < n; i++) {
-    GError *error = nullptr;
-    call(&error);
-    g_clear_error(&error);
+    optics::Owned<GError> error;
+    call(optics::out(error));
   }
 }
 
@@ -226,10 +226,9 @@ void check(Operation &op, int calls) {
   auto library = [&](GError **error) { return op.library(error); };
   auto raw = [&](GError **error) { return raw_call(op, error); };
   hold_bus(true);
-  GError *error = nullptr;
-  if (!op.library(&error) || (!op.raw.empty() && !raw_call(op, &error))) {
+  optics::Owned<GError> error;
+  if (!op.library(optics::out(error)) || (!op.raw.empty() && !raw_call(op, optics::out(error)))) {
     op.problem = error->message;
-    g_error_free(error);
     return;
   }
   control.reset();
@@ -289,10 +288,10 @@ void run_pair(benchmark::State &state, const Operation *op, bool held) {
   control.reset();
   if (op->raw.empty()) {
     // No exchange to pair with: the plain loop, no clock read per call.
-    GError *error = nullptr;
+    optics::Owned<GError> error;
     const Clock::time_point start = Clock::now();
     for (auto _ : state)
-      if (!op->library(&error)) g_clear_error(&error);
+      if (!op->library(optics::out(error))) error.reset();
     state.counters["lib_ns"] = elapsed_ns(start) / static_cast<double>(state.iterations());
     return;
   }
@@ -300,14 +299,13 @@ void run_pair(benchmark::State &state, const Operation *op, bool held) {
   for (auto _ : state) {
     for (int turn = 0; turn < 2; turn++) {
       const bool library = (turn == 0) == library_first;
-      GError *error = nullptr;
+      optics::Owned<GError> error;
       const Clock::time_point start = Clock::now();
-      const bool ok = library ? op->library(&error) : raw_call(*op, &error);
+      const bool ok = library ? op->library(optics::out(error)) : raw_call(*op, optics::out(error));
       (library ? lib_ns : raw_ns).push_back(elapsed_ns(start));
       if (!ok) {
         failure = op->shown + (library ? " (library): " : " (raw): ") +
                   (error ? error->message : "failed");
-        g_clear_error(&error);
         state.SkipWithError(failure.c_str());
         break;
       }
@@ -394,12 +392,12 @@ Growth memory_growth(const std::vector<const Operation *> &mix, long calls, bool
   Growth g;
   if (mix.empty() || calls <= 0) return g;
   hold_bus(held);
-  GError *error = nullptr;
+  optics::Owned<GError> error;
   auto call = [&](long i) {
     if (i % 10000 == 0) control.reset();  // keeps the simulator's log short
-    if (!mix[static_cast<size_t>(i) % mix.size()]->library(&error)) {
+    if (!mix[static_cast<size_t>(i) % mix.size()]->library(optics::out(error))) {
       g.failures++;
-      g_clear_error(&error);
+      error.reset();
     }
   };
   for (long i = 0; i < std::max(2000L, calls / 100); i++) call(i);
@@ -421,15 +419,15 @@ Growth memory_growth(const std::vector<const Operation *> &mix, long calls, bool
 // ---- Profiling under callgrind ----
 
 __attribute__((noinline)) void profile_library(const Operation &op, long calls) {
-  GError *error = nullptr;
+  optics::Owned<GError> error;
   for (long i = 0; i < calls; i++)
-    if (!op.library(&error)) g_clear_error(&error);
+    if (!op.library(optics::out(error))) error.reset();
 }
 
 __attribute__((noinline)) void profile_raw(const Operation &op, long calls) {
-  GError *error = nullptr;
+  optics::Owned<GError> error;
   for (long i = 0; i < calls; i++)
-    if (!raw_call(op, &error)) g_clear_error(&error);
+    if (!raw_call(op, optics::out(error))) error.reset();
 }
 
 // ---- The report ----
@@ -646,8 +644,8 @@ int main(int argc, char **argv) {
   signal(SIGINT, on_signal);
   signal(SIGTERM, on_signal);
   setenv("DBUS_SYSTEM_BUS_ADDRESS", stage.address().c_str(), 1);
-  GError *error = nullptr;
-  if (!control.connect(stage.address(), &error) || !hold_bus(true)) {
+  optics::Owned<GError> error;
+  if (!control.connect(stage.address(), optics::out(error)) || !hold_bus(true)) {
     fprintf(stderr, "cannot reach the bus: %s\n", error ? error->message : "");
     return 1;
   }
@@ -707,8 +705,8 @@ int main(int argc, char **argv) {
 
   // The bus goes away last, and our connection is told not to take us with it.
   hold_bus(true);
-  g_dbus_connection_set_exit_on_close(held_bus, FALSE);
+  g_dbus_connection_set_exit_on_close(held_bus.get(), FALSE);
   stage.stop();
-  g_clear_object(&held_bus);
+  held_bus.reset();
   return status;
 }

@@ -1,6 +1,5 @@
 #include "stage.h"
 
-#include <fcntl.h>
 #include <glib-unix.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -79,37 +78,37 @@ gboolean quit_loop(gpointer loop) {
   optics_sim::Device device = optics_sim::Device::standard(2);
   device.instant = true;
   optics_sim::Simulator sim(std::move(device));
-  GError *error = nullptr;
-  if (!sim.start(address, &error)) {
+  optics::Owned<GError> error;
+  if (!sim.start(address, optics::out(error))) {
     fprintf(stderr, "simulator: %s\n", error->message);
     _exit(1);
   }
-  GDBusConnection *control = g_dbus_connection_new_for_address_sync(
+  // Kept to the end of the process, which leaves by _exit.
+  optics::Owned<GDBusConnection> control(g_dbus_connection_new_for_address_sync(
       address.c_str(),
       static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                         G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, nullptr, &error);
-  GDBusNodeInfo *node = g_dbus_node_info_new_for_xml(kControlXml, nullptr);
+      nullptr, nullptr, optics::out(error)));
+  optics::Owned<GDBusNodeInfo> node(g_dbus_node_info_new_for_xml(kControlXml, nullptr));
   const GDBusInterfaceVTable vtable = {control_call, nullptr, nullptr, {nullptr}};
-  GVariant *owned = nullptr;
+  optics::Owned<GVariant> owned;
   if (control != nullptr &&
-      g_dbus_connection_register_object(control, kControlPath, node->interfaces[0], &vtable, &sim,
-                                        nullptr, &error) != 0)
-    owned = g_dbus_connection_call_sync(
-        control, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+      g_dbus_connection_register_object(control.get(), kControlPath, node->interfaces[0], &vtable,
+                                        &sim, nullptr, optics::out(error)) != 0)
+    owned.reset(g_dbus_connection_call_sync(
+        control.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
         "RequestName", g_variant_new("(su)", kControlName, 4u), G_VARIANT_TYPE("(u)"),
-        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
+        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, optics::out(error)));
   if (owned == nullptr) {
     fprintf(stderr, "simulator control: %s\n", error->message);
     _exit(1);
   }
-  g_variant_unref(owned);
-  GMainLoop *loop = g_main_loop_new(nullptr, FALSE);
-  g_unix_signal_add(SIGTERM, quit_loop, loop);
-  g_unix_signal_add(SIGINT, quit_loop, loop);
+  optics::Owned<GMainLoop> loop(g_main_loop_new(nullptr, FALSE));
+  g_unix_signal_add(SIGTERM, quit_loop, loop.get());
+  g_unix_signal_add(SIGINT, quit_loop, loop.get());
   if (write(ready_fd, "ready\n", 6) != 6) _exit(1);
   close(ready_fd);
-  g_main_loop_run(loop);
+  g_main_loop_run(loop.get());
   sim.stop();
   _exit(0);
 }
@@ -124,26 +123,9 @@ void end_process(pid_t *pid) {
 }  // namespace
 
 bool Stage::start(const std::string &bus_config, std::string *error) {
-  int out[2];
-  if (pipe(out) != 0) return *error = strerror(errno), false;
-  bus_pid_ = fork();
-  if (bus_pid_ < 0) return *error = strerror(errno), false;
-  if (bus_pid_ == 0) {
-    die_with_parent();
-    dup2(out[1], STDOUT_FILENO);
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, STDERR_FILENO);
-    close(out[0]);
-    close(out[1]);
-    std::string config = "--config-file=" + bus_config;
-    execlp("dbus-daemon", "dbus-daemon", config.c_str(), "--nofork", "--print-address=1",
-           static_cast<char *>(nullptr));
-    _exit(127);
-  }
-  close(out[1]);
-  const bool got = read_line(out[0], &address_);
-  close(out[0]);
-  if (!got || address_.empty()) return *error = "dbus-daemon printed no address", false;
+  optics::Owned<GError> failure;
+  if (!bus_.start(bus_config, optics::out(failure))) return *error = failure->message, false;
+  address_ = bus_.address();
 
   int ready[2];
   if (pipe(ready) != 0) return *error = strerror(errno), false;
@@ -164,68 +146,57 @@ bool Stage::start(const std::string &bus_config, std::string *error) {
 
 void Stage::stop() {
   end_process(&sim_pid_);
-  end_process(&bus_pid_);
+  bus_.stop();
 }
 
 void Stage::kill_now() const {
   if (sim_pid_ > 0) kill(sim_pid_, SIGTERM);
-  if (bus_pid_ > 0) kill(bus_pid_, SIGTERM);
+  if (bus_.pid() > 0) kill(bus_.pid(), SIGTERM);
 }
 
 Control::~Control() {
-  if (connection_ != nullptr) {
-    g_dbus_connection_close_sync(connection_, nullptr, nullptr);
-    g_object_unref(connection_);
-  }
+  if (connection_ != nullptr) g_dbus_connection_close_sync(connection_.get(), nullptr, nullptr);
 }
 
 bool Control::connect(const std::string &address, GError **error) {
-  connection_ = g_dbus_connection_new_for_address_sync(
+  connection_.reset(g_dbus_connection_new_for_address_sync(
       address.c_str(),
       static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                         G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, nullptr, error);
+      nullptr, nullptr, error));
   return connection_ != nullptr;
 }
 
-GVariant *Control::call(const char *method) {
-  GError *error = nullptr;
-  GVariant *reply = g_dbus_connection_call_sync(connection_, kControlName, kControlPath,
-                                                kControlInterface, method, nullptr, nullptr,
-                                                G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
-  if (reply == nullptr) {
-    fprintf(stderr, "simulator control %s: %s\n", method, error->message);
-    g_error_free(error);
-  }
+optics::Owned<GVariant> Control::call(const char *method) {
+  optics::Owned<GError> error;
+  optics::Owned<GVariant> reply(g_dbus_connection_call_sync(
+      connection_.get(), kControlName, kControlPath, kControlInterface, method, nullptr, nullptr,
+      G_DBUS_CALL_FLAGS_NONE, -1, nullptr, optics::out(error)));
+  if (reply == nullptr) fprintf(stderr, "simulator control %s: %s\n", method, error->message);
   return reply;
 }
 
-void Control::reset() {
-  GVariant *reply = call("Reset");
-  if (reply != nullptr) g_variant_unref(reply);
-}
+void Control::reset() { call("Reset"); }
 
 std::vector<LoggedCall> Control::log() {
   std::vector<LoggedCall> out;
-  GVariant *reply = call("Log");
+  optics::Owned<GVariant> reply = call("Log");
   if (reply == nullptr) return out;
-  GVariantIter *iter = nullptr;
-  g_variant_get(reply, "(a(ssssss))", &iter);
-  const gchar *f[6];
-  while (g_variant_iter_next(iter, "(&s&s&s&s&s&s)", &f[0], &f[1], &f[2], &f[3], &f[4], &f[5]))
+  optics::Owned<GVariant> calls(g_variant_get_child_value(reply.get(), 0));
+  for (gsize i = 0; i < g_variant_n_children(calls.get()); i++) {
+    const gchar *f[6];
+    g_variant_get_child(calls.get(), i, "(&s&s&s&s&s&s)", &f[0], &f[1], &f[2], &f[3], &f[4], &f[5]);
     out.push_back(LoggedCall{f[0], f[1], f[2], f[3], f[4], f[5]});
-  g_variant_iter_free(iter);
-  g_variant_unref(reply);
+  }
   return out;
 }
 
 Load Control::load() {
   Load l;
-  GVariant *reply = call("Load");
+  optics::Owned<GVariant> reply = call("Load");
   if (reply == nullptr) return l;
   guint64 calls = 0, handling = 0, turnaround = 0;
-  g_variant_get(reply, "(ttt)", &calls, &handling, &turnaround);
-  g_variant_unref(reply);
+  g_variant_get(reply.get(), "(ttt)", &calls, &handling, &turnaround);
   l.calls = calls;
   l.handling_ns = handling;
   l.turnaround_ns = turnaround;

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "glib_owners.h"
+#include "private_bus.h"
+
 namespace optics_bench {
 
 // Starts the bus and the simulator's process; both end with ours.
@@ -26,7 +29,7 @@ class Stage {
   void kill_now() const;
 
  private:
-  pid_t bus_pid_ = -1;
+  optics_sim::PrivateBus bus_;
   pid_t sim_pid_ = -1;
   std::string address_;
 };
@@ -54,8 +57,8 @@ class Control {
   Load load();
 
  private:
-  GVariant *call(const char *method);
-  GDBusConnection *connection_ = nullptr;
+  optics::Owned<GVariant> call(const char *method);
+  optics::Owned<GDBusConnection> connection_;
 };
 
 }  // namespace optics_bench

@@ -12,53 +12,49 @@ constexpr char kNotControllable[] = "com.vorn.Error.NotSupported";
 // One simulated day and night of light, in seconds.
 constexpr double kLightCycleSeconds = 60.0;
 
-bool is_state(const std::string &s) { return s == "day" || s == "night"; }
-bool is_mode(const std::string &s) { return s == "on" || s == "off" || s == "auto"; }
-
-// The one string of an "(s)" body, or false when the body is another shape.
-bool string_argument(GVariant *params, std::string *out) {
-  if (params == nullptr || !g_variant_is_of_type(params, G_VARIANT_TYPE("(s)"))) return false;
+std::string string_arg(GVariant *params) {
   const gchar *text = nullptr;
   g_variant_get(params, "(&s)", &text);
-  *out = text;
-  return true;
+  return text;
 }
 
 // In mode "auto" the state follows the light: day above half, night below.
 void follow_light(Unit &u) {
-  if (u.daynight_mode == "auto") u.daynight_state = u.light_level >= 0.5 ? "day" : "night";
+  if (u.daynight_mode == daynight_mode_name(OPTICS_DAYNIGHT_MODE_AUTO))
+    u.daynight_state = daynight_state_name(u.light_level >= 0.5 ? OPTICS_DAYNIGHT_STATE_DAY
+                                                                : OPTICS_DAYNIGHT_STATE_NIGHT);
 }
 
 }  // namespace
 
 void register_daynight_members(Members &m) {
   const ObjectKind unit = ObjectKind::OpticsdUnit;
-  m.method(unit, kInterface, "SetDayNight", [](Context &c, GVariant *params) {
-    std::string state;
-    if (!string_argument(params, &state)) return Result::invalid_args("SetDayNight takes (s)");
-    if (!is_state(state)) return Result::invalid_args("Unknown day/night state '" + state + "'");
+  m.method(unit, kInterface, "SetDayNight", "(s)", [](Context &c, GVariant *params) {
+    const std::string state = string_arg(params);
+    if (!is_name(daynight_state_names(), state))
+      return Result::invalid_args("Unknown day/night state '" + state + "'");
     if (!c.unit.daynight_controllable)
       return Result::fail(kNotControllable, "Day/night is not controllable");
     c.unit.daynight_state = state;
     return Result::ok();
   });
-  m.method(unit, kInterface, "GetDayNight", [](Context &c, GVariant *) {
+  m.method(unit, kInterface, "GetDayNight", "()", [](Context &c, GVariant *) {
     return Result::ok(g_variant_new("(s)", c.unit.daynight_state.c_str()));
   });
-  m.method(unit, kInterface, "SetDayNightMode", [](Context &c, GVariant *params) {
-    std::string mode;
-    if (!string_argument(params, &mode)) return Result::invalid_args("SetDayNightMode takes (s)");
-    if (!is_mode(mode)) return Result::invalid_args("Unknown day/night mode '" + mode + "'");
+  m.method(unit, kInterface, "SetDayNightMode", "(s)", [](Context &c, GVariant *params) {
+    const std::string mode = string_arg(params);
+    if (!is_name(daynight_mode_names(), mode))
+      return Result::invalid_args("Unknown day/night mode '" + mode + "'");
     if (!c.unit.daynight_controllable)
       return Result::fail(kNotControllable, "Day/night is not controllable");
     c.unit.daynight_mode = mode;
     follow_light(c.unit);
     return Result::ok();
   });
-  m.method(unit, kInterface, "GetDayNightMode", [](Context &c, GVariant *) {
+  m.method(unit, kInterface, "GetDayNightMode", "()", [](Context &c, GVariant *) {
     return Result::ok(g_variant_new("(s)", c.unit.daynight_mode.c_str()));
   });
-  m.property(unit, kInterface, "ControllableDayNight",
+  m.property(unit, kInterface, "ControllableDayNight", "b",
              [](Context &c) { return g_variant_new_boolean(c.unit.daynight_controllable); });
 
   // The light rises and falls over the cycle, starting at full day.

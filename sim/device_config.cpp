@@ -8,20 +8,15 @@
 #include <utility>
 #include <vector>
 
+#include "glib_owners.h"
+
+OPTICS_OWNED_RELEASE(gdouble, g_free)
+
 namespace optics_sim {
 
 namespace {
 
 constexpr char kGroupPrefix[] = "Unit ";
-
-struct KeyFileFree {
-  void operator()(GKeyFile *k) const { g_key_file_free(k); }
-};
-using KeyFilePtr = std::unique_ptr<GKeyFile, KeyFileFree>;
-struct GFree {
-  void operator()(gpointer p) const { g_free(p); }
-};
-using CharPtr = std::unique_ptr<gchar, GFree>;
 
 // A number as a person would write it, and one that reads back the same.
 std::string number_text(double v) {
@@ -44,7 +39,7 @@ struct Parsed {
 
 struct UnitKey {
   const char *key;
-  const char *comment;
+  std::string comment;
   Kind kind;
   double low, high;                // Number, Numbers, Integer: inclusive bounds
   size_t count;                    // Numbers: how many
@@ -99,15 +94,23 @@ UnitKey number(const char *key, const char *comment, double low, double high, do
           [field](const Unit &u) { return number_text(u.*field); }};
 }
 
-UnitKey name(const char *key, const char *comment, std::vector<std::string> names,
+// "a, b or c"
+std::string choice_text(const std::vector<std::string> &names) {
+  std::string out;
+  for (size_t i = 0; i < names.size(); i++)
+    out += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+  return out;
+}
+
+UnitKey name(const char *key, const char *comment, const std::vector<std::string> &names,
              std::string Unit::*field) {
   return {key,
-          comment,
+          std::string(comment) + ": " + choice_text(names),
           Kind::Name,
           0,
           0,
           0,
-          std::move(names),
+          names,
           [field](Unit &u, const Parsed &p) { u.*field = p.name; },
           [field](const Unit &u) { return u.*field; }};
 }
@@ -194,18 +197,14 @@ const std::vector<UnitKey> &unit_keys() {
       boolean("FBCEnabled", "FBC initially on", &Unit::fbc_enabled),
       boolean("DayNightControllable", "the optics daemon reports controllable day/night",
               &Unit::daynight_controllable),
-      name("DayNightState", "initial day/night state: day or night", {"day", "night"},
+      name("DayNightState", "initial day/night state", daynight_state_names(),
            &Unit::daynight_state),
-      name("DayNightMode", "initial day/night mode: on, off or auto", {"on", "off", "auto"},
-           &Unit::daynight_mode),
+      name("DayNightMode", "initial day/night mode", daynight_mode_names(), &Unit::daynight_mode),
       number(
           "LightLevel",
           "light level, from 0 (dark) to 1 (daylight); unless instant, it follows a simulated day",
           0, 1, &Unit::light_level),
-      name("ResetStatus", "initial reset status",
-           {"ready", "progressing", "error:zoom", "error:focus", "temperature", "not_ready",
-            "cancelled"},
-           &Unit::reset_status),
+      name("ResetStatus", "initial reset status", reset_status_names(), &Unit::reset_status),
       {"DriverStatus",
        "camera-block status number, from 0 to 65536",
        Kind::Integer,
@@ -314,34 +313,34 @@ class Reader {
                 Unit *unit) {
     const UnitKey *key_info = find_key(key);
     if (key_info == nullptr) return fail(line, "unknown key " + key + " in [" + group + "]");
-    CharPtr raw(g_key_file_get_value(file, group.c_str(), key.c_str(), nullptr));
+    optics::Owned<gchar> raw(g_key_file_get_value(file, group.c_str(), key.c_str(), nullptr));
     const std::string shown = std::string("invalid ") + key + " '" + (raw ? raw.get() : "") + "': ";
     Parsed p;
-    GError *error = nullptr;
+    optics::Owned<GError> error;
     bool ok = true;
     std::string expected;
     switch (key_info->kind) {
       case Kind::Boolean:
-        p.boolean = g_key_file_get_boolean(file, group.c_str(), key.c_str(), &error);
+        p.boolean = g_key_file_get_boolean(file, group.c_str(), key.c_str(), optics::out(error));
         expected = "true or false";
         break;
       case Kind::Number:
-        p.number = g_key_file_get_double(file, group.c_str(), key.c_str(), &error);
+        p.number = g_key_file_get_double(file, group.c_str(), key.c_str(), optics::out(error));
         ok = p.number >= key_info->low && p.number <= key_info->high;  // NaN fails too
         expected =
             "a number from " + number_text(key_info->low) + " to " + number_text(key_info->high);
         break;
       case Kind::Integer:
-        p.integer = g_key_file_get_integer(file, group.c_str(), key.c_str(), &error);
+        p.integer = g_key_file_get_integer(file, group.c_str(), key.c_str(), optics::out(error));
         ok = p.integer >= key_info->low && p.integer <= key_info->high;
         expected = "a whole number from " + number_text(key_info->low) + " to " +
                    number_text(key_info->high);
         break;
       case Kind::Numbers: {
         gsize n = 0;
-        gdouble *list = g_key_file_get_double_list(file, group.c_str(), key.c_str(), &n, &error);
-        if (list != nullptr) p.numbers.assign(list, list + n);
-        g_free(list);
+        optics::Owned<gdouble> list(
+            g_key_file_get_double_list(file, group.c_str(), key.c_str(), &n, optics::out(error)));
+        if (list != nullptr) p.numbers.assign(list.get(), list.get() + n);
         ok = p.numbers.size() == key_info->count;
         for (double v : p.numbers) ok = ok && v >= key_info->low && v <= key_info->high;
         expected = std::to_string(key_info->count) + " numbers from " + number_text(key_info->low) +
@@ -349,7 +348,8 @@ class Reader {
         break;
       }
       case Kind::Name: {
-        CharPtr s(g_key_file_get_string(file, group.c_str(), key.c_str(), &error));
+        optics::Owned<gchar> s(
+            g_key_file_get_string(file, group.c_str(), key.c_str(), optics::out(error)));
         if (s) p.name = s.get();
         ok = false;
         for (const std::string &n : key_info->names) {
@@ -359,10 +359,7 @@ class Reader {
         break;
       }
     }
-    if (error != nullptr) {
-      g_error_free(error);
-      ok = false;
-    }
+    if (error != nullptr) ok = false;
     if (!ok) return fail(line, shown + "expected " + expected);
     key_info->set(*unit, p);
     return true;
@@ -399,15 +396,12 @@ bool parse_device_config(const std::string &text, const std::string &name, Devic
   Reader reader(name, message);
   Layout layout;
   if (!reader.scan(text, &layout)) return false;
-  KeyFilePtr file(g_key_file_new());
-  GError *error = nullptr;
-  if (!g_key_file_load_from_data(file.get(), text.data(), text.size(), G_KEY_FILE_NONE, &error)) {
-    std::string why = error->message;
-    g_error_free(error);
-    return reader.fail(0, why);
-  }
-  if (layout.groups.empty()) return reader.fail(0, "no units; describe one in a group [Unit 0]");
-
+  optics::Owned<GKeyFile> file(g_key_file_new());
+  optics::Owned<GError> error;
+  if (!g_key_file_load_from_data(file.get(), text.data(), text.size(), G_KEY_FILE_NONE,
+                                 optics::out(error)))
+    return reader.fail(0, error->message);
+  // No group at all is a device without units: the optics daemon lists none.
   std::map<size_t, std::string> by_index;
   for (const std::string &group : layout.groups) {
     size_t index = 0;
@@ -434,27 +428,25 @@ bool parse_device_config(const std::string &text, const std::string &name, Devic
 }
 
 bool load_device_config(const std::string &path, Device *device, std::string *message) {
-  gchar *contents = nullptr;
+  optics::Owned<gchar> contents;
   gsize length = 0;
-  GError *error = nullptr;
-  if (!g_file_get_contents(path.c_str(), &contents, &length, &error)) {
+  optics::Owned<GError> error;
+  if (!g_file_get_contents(path.c_str(), optics::out(contents), &length, optics::out(error))) {
     *message = error->message;
-    g_error_free(error);
     return false;
   }
-  std::string text(contents, length);
-  g_free(contents);
-  return parse_device_config(text, path, device, message);
+  return parse_device_config(std::string(contents.get(), length), path, device, message);
 }
 
 std::string device_config_text(const Device &device) {
   std::string out =
       "# A simulated camera for optics-sim: one group per optics unit, numbered from 0.\n"
       "# Keys left out keep their defaults (a zoom lens with continuous focus).\n";
+  if (device.units.empty()) out += "# This device has no units: the optics daemon lists none.\n";
   for (size_t i = 0; i < device.units.size(); i++) {
     out += "\n[" + std::string(kGroupPrefix) + std::to_string(i) + "]\n";
     for (const UnitKey &s : unit_keys())
-      out += "# " + std::string(s.comment) + "\n" + s.key + "=" + s.text(device.units[i]) + "\n";
+      out += "# " + s.comment + "\n" + s.key + "=" + s.text(device.units[i]) + "\n";
   }
   return out;
 }

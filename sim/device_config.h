@@ -1,6 +1,6 @@
 // A simulated device described in a key file (GKeyFile format), one group
-// per unit: "[Unit 0]", "[Unit 1]", ... Keys left out keep the defaults of
-// `Unit`, a zoom lens with continuous focus.
+// per unit: "[Unit 0]", "[Unit 1]", ... (none: a device without units).
+// Keys left out keep the defaults of `Unit`, a zoom lens with continuous focus.
 #ifndef OPTICS_SIM_DEVICE_CONFIG_H
 #define OPTICS_SIM_DEVICE_CONFIG_H
 

@@ -4,9 +4,9 @@
 namespace optics_sim {
 
 void register_discovery_members(Members &m) {
-  m.property(ObjectKind::OpticsdUnit, "com.vorn.Zoom1", "ControllableZoom",
+  m.property(ObjectKind::OpticsdUnit, "com.vorn.Zoom1", "ControllableZoom", "b",
              [](Context &c) { return g_variant_new_boolean(c.unit.zoom_controllable); });
-  m.property(ObjectKind::OpticsdUnit, "com.vorn.Focus1", "ControllableFocus",
+  m.property(ObjectKind::OpticsdUnit, "com.vorn.Focus1", "ControllableFocus", "b",
              [](Context &c) { return g_variant_new_boolean(c.unit.focus_controllable); });
 }
 

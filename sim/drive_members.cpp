@@ -32,23 +32,19 @@ void drive_focus(Device &device, double seconds) {
 void register_drive_members(Members &m) {
   const ObjectKind unit = ObjectKind::OpticsdUnit;
   const std::string focus = "com.vorn.Focus1";
-  m.property(unit, focus, "MinMarginDioptre",
+  m.property(unit, focus, "MinMarginDioptre", "d",
              [](Context &c) { return g_variant_new_double(c.unit.min_margin_dioptre); });
-  m.property(unit, focus, "MaxMarginDioptre",
+  m.property(unit, focus, "MaxMarginDioptre", "d",
              [](Context &c) { return g_variant_new_double(c.unit.max_margin_dioptre); });
-  m.property(unit, focus, "isMoving",
+  m.property(unit, focus, "isMoving", "b",
              [](Context &c) { return g_variant_new_boolean(c.unit.focus_moving); });
-  m.method(unit, focus, "SetEnabledIrCompensation", [](Context &c, GVariant *params) {
-    if (params == nullptr || !g_variant_is_of_type(params, G_VARIANT_TYPE("(b)")))
-      return Result::invalid_args("SetEnabledIrCompensation takes (b)");
+  m.method(unit, focus, "SetEnabledIrCompensation", "(b)", [](Context &c, GVariant *params) {
     gboolean enabled = FALSE;
     g_variant_get(params, "(b)", &enabled);
     c.unit.ir_compensation = enabled;
     return Result::ok();
   });
-  m.method(unit, focus, "Stop", [](Context &c, GVariant *params) {
-    if (params != nullptr && g_variant_n_children(params) != 0)
-      return Result::invalid_args("Stop takes no arguments");
+  m.method(unit, focus, "Stop", "()", [](Context &c, GVariant *) {
     // The drive halts where it is, a search included.
     c.unit.target_focus = c.unit.focus_position;
     c.unit.search_ticks = 0;

@@ -17,12 +17,6 @@ constexpr double kSweepShare = 2.0 / 3.0;
 
 bool within(double v, double low, double high) { return v >= low && v <= high; }
 
-bool is_args(GVariant *params, const char *type) {
-  return params != nullptr && g_variant_is_of_type(params, G_VARIANT_TYPE(type));
-}
-
-bool no_args(GVariant *params) { return params == nullptr || g_variant_n_children(params) == 0; }
-
 double double_arg(GVariant *params) {
   double v = 0;
   g_variant_get(params, "(d)", &v);
@@ -118,111 +112,83 @@ void register_focus_members(Members &m) {
   const ObjectKind focus = ObjectKind::PixdFocus;
 
   // Members both modes offer, under their own names.
-  auto set_focus = [](const char *member) {
-    return [member](Context &c, GVariant *params) {
-      if (!is_args(params, "(d)")) return Result::invalid_args(std::string(member) + " takes (d)");
-      const double target = double_arg(params);
-      if (!within(target, 0, 1)) return boolean_reply(false);
-      move_focus(c, target);
-      return boolean_reply(true);
-    };
+  auto set_focus = [](Context &c, GVariant *params) {
+    const double target = double_arg(params);
+    if (!within(target, 0, 1)) return boolean_reply(false);
+    move_focus(c, target);
+    return boolean_reply(true);
   };
-  auto get_focus = [](const char *member) {
-    return [member](Context &c, GVariant *params) {
-      if (!no_args(params))
-        return Result::invalid_args(std::string(member) + " takes no arguments");
-      return Result::ok(g_variant_new("(d)", c.unit.focus_position));
-    };
+  auto get_focus = [](Context &c, GVariant *) {
+    return Result::ok(g_variant_new("(d)", c.unit.focus_position));
   };
-  auto search = [](const char *member) {
-    return [member](Context &c, GVariant *params) {
-      if (!no_args(params))
-        return Result::invalid_args(std::string(member) + " takes no arguments");
-      start_search(c);
-      return Result::ok();
-    };
-  };
-  auto set_window = [](Context &c, GVariant *params) {
-    if (!is_args(params, "(dddd)")) return Result::invalid_args("SetFocusWindow takes (dddd)");
-    const auto w = window_of(params);
-    if (!window_inside_image(w)) return Result::invalid_args("Focus window outside the image");
-    c.unit.focus_window = w;
+  auto search = [](Context &c, GVariant *) {
+    start_search(c);
     return Result::ok();
   };
-  auto window_setter = [](Context &c, GVariant *value) {
-    if (!g_variant_is_of_type(value, G_VARIANT_TYPE("(dddd)")))
-      return Result::invalid_args("FocusWindow is (dddd)");
-    const auto w = window_of(value);
+  // The window as a method's arguments, or as the property's value: both "(dddd)".
+  auto set_window = [](Context &c, GVariant *window) {
+    const auto w = window_of(window);
     if (!window_inside_image(w)) return Result::invalid_args("Focus window outside the image");
     c.unit.focus_window = w;
     return Result::ok();
   };
 
-  m.method(focus, kContinuous, "SetLegacyFocusPosition", set_focus("SetLegacyFocusPosition"));
-  m.method(focus, kContinuous, "GetLegacyFocusPosition", get_focus("GetLegacyFocusPosition"));
-  m.method(focus, kContinuous, "Search", search("Search"));
-  m.method(focus, kInstallation, "SetFocusPosition", set_focus("SetFocusPosition"));
-  m.method(focus, kInstallation, "GetFocusPosition", get_focus("GetFocusPosition"));
-  m.method(focus, kInstallation, "PerformSearch", search("PerformSearch"));
+  m.method(focus, kContinuous, "SetLegacyFocusPosition", "(d)", set_focus);
+  m.method(focus, kContinuous, "GetLegacyFocusPosition", "()", get_focus);
+  m.method(focus, kContinuous, "Search", "()", search);
+  m.method(focus, kInstallation, "SetFocusPosition", "(d)", set_focus);
+  m.method(focus, kInstallation, "GetFocusPosition", "()", get_focus);
+  m.method(focus, kInstallation, "PerformSearch", "()", search);
   for (const char *interface : {kContinuous, kInstallation}) {
-    m.method(focus, interface, "SetFocusWindow", set_window);
+    m.method(focus, interface, "SetFocusWindow", "(dddd)", set_window);
     m.property(
-        focus, interface, "FocusWindow", [](Context &c) { return window_value(c.unit); },
-        window_setter);
+        focus, interface, "FocusWindow", "(dddd)", [](Context &c) { return window_value(c.unit); },
+        set_window);
   }
 
   // Continuous autofocus only.
-  auto switch_member = [](const char *member, bool Unit::*field) {
-    return [member, field](Context &c, GVariant *params) {
-      if (!is_args(params, "(b)")) return Result::invalid_args(std::string(member) + " takes (b)");
+  auto switch_member = [](bool Unit::*field) {
+    return [field](Context &c, GVariant *params) {
       c.unit.*field = bool_arg(params);
       return Result::ok();
     };
   };
-  auto limit_member = [](const char *member, double Unit::*field) {
-    return [member, field](Context &c, GVariant *params) {
-      if (!is_args(params, "(d)")) return Result::invalid_args(std::string(member) + " takes (d)");
+  auto limit_member = [](double Unit::*field) {
+    return [field](Context &c, GVariant *params) {
       const double limit = double_arg(params);
       if (!within(limit, 0, 1)) return boolean_reply(false);
       c.unit.*field = limit;
       return boolean_reply(true);
     };
   };
-  m.method(focus, kContinuous, "SetEnabled", switch_member("SetEnabled", &Unit::autofocus_enabled));
+  m.method(focus, kContinuous, "SetEnabled", "(b)", switch_member(&Unit::autofocus_enabled));
   m.property(
-      focus, kContinuous, "Enabled",
+      focus, kContinuous, "Enabled", "b",
       [](Context &c) { return g_variant_new_boolean(c.unit.autofocus_enabled); },
       [](Context &c, GVariant *value) {
-        if (!g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN))
-          return Result::invalid_args("Enabled is b");
         c.unit.autofocus_enabled = g_variant_get_boolean(value);
         return Result::ok();
       });
-  m.method(focus, kContinuous, "SetLegacyFocusNearLimit",
-           limit_member("SetLegacyFocusNearLimit", &Unit::near_limit));
-  m.method(focus, kContinuous, "SetLegacyFocusFarLimit",
-           limit_member("SetLegacyFocusFarLimit", &Unit::far_limit));
-  m.method(focus, kContinuous, "SetDioptre", [](Context &c, GVariant *params) {
-    if (!is_args(params, "(d)")) return Result::invalid_args("SetDioptre takes (d)");
+  m.method(focus, kContinuous, "SetLegacyFocusNearLimit", "(d)", limit_member(&Unit::near_limit));
+  m.method(focus, kContinuous, "SetLegacyFocusFarLimit", "(d)", limit_member(&Unit::far_limit));
+  m.method(focus, kContinuous, "SetDioptre", "(d)", [](Context &c, GVariant *params) {
     const double dioptre = double_arg(params);
     if (!within(dioptre, -1000, 1000)) return boolean_reply(false);
     c.unit.dioptre = dioptre;
     move_focus(c, focus_from_dioptre(dioptre));
     return boolean_reply(true);
   });
-  m.method(focus, kContinuous, "GetLegacyFocusPositionFromDioptre",
+  m.method(focus, kContinuous, "GetLegacyFocusPositionFromDioptre", "(d)",
            [](Context &, GVariant *params) {
-             if (!is_args(params, "(d)"))
-               return Result::invalid_args("GetLegacyFocusPositionFromDioptre takes (d)");
              const double dioptre = double_arg(params);
              if (!within(dioptre, -1000, 1000))
                return Result::invalid_args("Dioptre outside [-1000, 1000]");
              return Result::ok(g_variant_new("(d)", focus_from_dioptre(dioptre)));
            });
-  m.method(focus, kContinuous, "SetDomeCompensationEnabled",
-           switch_member("SetDomeCompensationEnabled", &Unit::dome_compensation));
-  m.method(focus, kContinuous, "SetAssistedAutoFocusEnabled",
-           switch_member("SetAssistedAutoFocusEnabled", &Unit::assisted_autofocus));
+  m.method(focus, kContinuous, "SetDomeCompensationEnabled", "(b)",
+           switch_member(&Unit::dome_compensation));
+  m.method(focus, kContinuous, "SetAssistedAutoFocusEnabled", "(b)",
+           switch_member(&Unit::assisted_autofocus));
 
   m.ticker(run_searches);
 }

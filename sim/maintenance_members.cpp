@@ -17,47 +17,47 @@ void reset_focus(Unit &u) {
   u.search_ticks = 0;
 }
 
+bool calibrating(const Unit &u) {
+  return u.reset_status == reset_status_name(OPTICS_RESET_STATUS_PROGRESSING);
+}
+
 }  // namespace
 
 void register_maintenance_members(Members &m) {
   const ObjectKind unit = ObjectKind::OpticsdUnit;
-  m.method(unit, kInterface, "Reset", [](Context &c, GVariant *params) {
-    if (params != nullptr && g_variant_n_children(params) != 0)
-      return Result::invalid_args("Reset takes no arguments");
+  m.method(unit, kInterface, "Reset", "()", [](Context &c, GVariant *) {
     if (c.device.instant) {
-      c.unit.reset_status = "ready";
+      c.unit.reset_status = reset_status_name(OPTICS_RESET_STATUS_READY);
       c.unit.reset_ticks = 0;
     } else {
       // reset_ticks counts the milliseconds the calibration still needs.
-      c.unit.reset_status = "progressing";
+      c.unit.reset_status = reset_status_name(OPTICS_RESET_STATUS_PROGRESSING);
       c.unit.reset_ticks = kCalibrationMilliseconds;
     }
     return Result::ok();
   });
-  m.method(unit, kInterface, "ResetPositions", [](Context &c, GVariant *params) {
-    if (params == nullptr || !g_variant_is_of_type(params, G_VARIANT_TYPE("(bbbb)")))
-      return Result::invalid_args("ResetPositions takes (bbbb)");
+  m.method(unit, kInterface, "ResetPositions", "(bbbb)", [](Context &c, GVariant *params) {
     gboolean zoom = FALSE, focus = FALSE, third = FALSE, fourth = FALSE;
     g_variant_get(params, "(bbbb)", &zoom, &focus, &third, &fourth);
     // Refused while a calibration moves the lens; the last two select nothing here.
-    if (c.unit.reset_status == "progressing") return Result::ok(g_variant_new("(b)", FALSE));
+    if (calibrating(c.unit)) return Result::ok(g_variant_new("(b)", FALSE));
     if (zoom) reset_zoom(c.unit);
     if (focus) reset_focus(c.unit);
     return Result::ok(g_variant_new("(b)", TRUE));
   });
-  m.method(unit, kInterface, "GetDriverStatus", [](Context &c, GVariant *) {
+  m.method(unit, kInterface, "GetDriverStatus", "()", [](Context &c, GVariant *) {
     return Result::ok(g_variant_new("(i)", c.unit.driver_status));
   });
-  m.property(unit, kInterface, "ResetStatus",
+  m.property(unit, kInterface, "ResetStatus", "s",
              [](Context &c) { return g_variant_new_string(c.unit.reset_status.c_str()); });
 
   m.ticker([](Device &d, double seconds) {
     for (Unit &u : d.units) {
-      if (u.reset_status != "progressing") continue;
+      if (!calibrating(u)) continue;
       u.reset_ticks -= static_cast<int>(seconds * 1000);
       if (u.reset_ticks <= 0) {
         u.reset_ticks = 0;
-        u.reset_status = "ready";
+        u.reset_status = reset_status_name(OPTICS_RESET_STATUS_READY);
       }
     }
   });

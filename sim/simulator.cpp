@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace optics_sim {
 
@@ -49,14 +50,10 @@ bool focus_interface_offered(const Unit &unit, const std::string &interface) {
 
 }  // namespace
 
-Value hold(GVariant *v) {
-  if (v == nullptr) return nullptr;
-  return Value(g_variant_ref_sink(v), g_variant_unref);
-}
-
-Value adopt(GVariant *v) {
-  if (v == nullptr) return nullptr;
-  return Value(v, g_variant_unref);
+bool has_signature(GVariant *body, const std::string &signature) {
+  // An empty tuple travels as no body at all.
+  if (body == nullptr) return signature == "()";
+  return signature == g_variant_get_type_string(body);
 }
 
 GVariant *tuple1(GVariant *child) { return g_variant_new_tuple(&child, 1); }
@@ -141,15 +138,16 @@ Result Result::invalid_args(std::string message) {
   return fail(kInvalidArgs, std::move(message));
 }
 
-void Members::method(ObjectKind kind, const std::string &interface,
-                     const std::string &member, MethodHandler handler) {
-  methods_[Key(kind, interface, member)] = std::move(handler);
+void Members::method(ObjectKind kind, const std::string &interface, const std::string &member,
+                     const std::string &signature, MethodHandler handler) {
+  g_assert(g_variant_type_string_is_valid(signature.c_str()) && signature[0] == '(');
+  methods_[Key(kind, interface, member)] = Method{signature, std::move(handler)};
 }
 
-void Members::property(ObjectKind kind, const std::string &interface,
-                       const std::string &name, PropertyGetter getter,
-                       PropertySetter setter) {
-  getters_[Key(kind, interface, name)] = std::move(getter);
+void Members::property(ObjectKind kind, const std::string &interface, const std::string &name,
+                       const std::string &type, PropertyGetter getter, PropertySetter setter) {
+  g_assert(g_variant_type_string_is_valid(type.c_str()));
+  getters_[Key(kind, interface, name)] = Getter{type, std::move(getter)};
   if (setter) setters_[Key(kind, interface, name)] = std::move(setter);
 }
 
@@ -162,11 +160,23 @@ static const typename M::mapped_type *lookup(const M &map, ObjectKind kind,
 
 const MethodHandler *Members::find_method(ObjectKind k, const std::string &i,
                                           const std::string &n) const {
-  return lookup(methods_, k, i, n);
+  const Method *m = lookup(methods_, k, i, n);
+  return m != nullptr ? &m->handler : nullptr;
+}
+const std::string *Members::find_signature(ObjectKind k, const std::string &i,
+                                           const std::string &n) const {
+  const Method *m = lookup(methods_, k, i, n);
+  return m != nullptr ? &m->signature : nullptr;
 }
 const PropertyGetter *Members::find_getter(ObjectKind k, const std::string &i,
                                            const std::string &n) const {
-  return lookup(getters_, k, i, n);
+  const Getter *g = lookup(getters_, k, i, n);
+  return g != nullptr ? &g->get : nullptr;
+}
+const std::string *Members::find_type(ObjectKind k, const std::string &i,
+                                      const std::string &n) const {
+  const Getter *g = lookup(getters_, k, i, n);
+  return g != nullptr ? &g->type : nullptr;
 }
 const PropertySetter *Members::find_setter(ObjectKind k, const std::string &i,
                                            const std::string &n) const {
@@ -205,11 +215,18 @@ void Members::tick(Device &device, double seconds) const {
 
 struct Simulator::Incoming {
   Simulator *sim;
-  GDBusMessage *message;
+  optics::Owned<GDBusMessage> message;
   Simulator::Clock::time_point arrived;
 };
 
 Simulator::Simulator(Device device) : device_(std::move(device)) {
+  // The names are read in the simulator's thread; they are taken here, in
+  // the thread that also calls the library, so that the library registers
+  // its enumerations in one thread only.
+  daynight_state_names();
+  daynight_mode_names();
+  trace_mode_names();
+  reset_status_names();
   register_discovery_members(members_);
   register_zoom_members(members_);
   register_focus_members(members_);
@@ -222,15 +239,15 @@ Simulator::Simulator(Device device) : device_(std::move(device)) {
 Simulator::~Simulator() { stop(); }
 
 bool Simulator::start(const std::string &address, GError **error) {
-  context_ = g_main_context_new();
-  loop_ = g_main_loop_new(context_, FALSE);
-  connection_ = g_dbus_connection_new_for_address_sync(
+  context_.reset(g_main_context_new());
+  loop_.reset(g_main_loop_new(context_.get(), FALSE));
+  connection_.reset(g_dbus_connection_new_for_address_sync(
       address.c_str(),
       static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                         G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, nullptr, error);
+      nullptr, nullptr, error));
   if (connection_ == nullptr) return false;
-  filter_id_ = g_dbus_connection_add_filter(connection_, filter, this, nullptr);
+  filter_id_ = g_dbus_connection_add_filter(connection_.get(), filter, this, nullptr);
   thread_ = std::thread([this] { run(); });
   if (!set_opticsd_present(true, error)) return false;
   size_t n = with_device([](Device &d) { return d.units.size(); });
@@ -242,12 +259,12 @@ bool Simulator::start(const std::string &address, GError **error) {
 }
 
 void Simulator::run() {
-  g_main_context_push_thread_default(context_);
-  GSource *timer = nullptr;
+  g_main_context_push_thread_default(context_.get());
+  optics::Owned<GSource> timer;
   if (!with_device([](Device &d) { return d.instant; })) {
-    timer = g_timeout_source_new(static_cast<guint>(kTickSeconds * 1000));
+    timer.reset(g_timeout_source_new(static_cast<guint>(kTickSeconds * 1000)));
     g_source_set_callback(
-        timer,
+        timer.get(),
         [](gpointer self) -> gboolean {
           auto *sim = static_cast<Simulator *>(self);
           std::lock_guard<std::mutex> lock(sim->mu_);
@@ -255,71 +272,59 @@ void Simulator::run() {
           return G_SOURCE_CONTINUE;
         },
         this, nullptr);
-    g_source_attach(timer, context_);
+    g_source_attach(timer.get(), context_.get());
   }
-  g_main_loop_run(loop_);
-  if (timer != nullptr) {
-    g_source_destroy(timer);
-    g_source_unref(timer);
-  }
+  g_main_loop_run(loop_.get());
+  if (timer) g_source_destroy(timer.get());
   // Calls queued before the filter went away are still answered.
-  while (g_main_context_iteration(context_, FALSE)) {
+  while (g_main_context_iteration(context_.get(), FALSE)) {
   }
-  g_main_context_pop_thread_default(context_);
+  g_main_context_pop_thread_default(context_.get());
 }
 
 void Simulator::stop() {
   if (connection_ != nullptr && filter_id_ != 0) {
-    g_dbus_connection_remove_filter(connection_, filter_id_);
+    g_dbus_connection_remove_filter(connection_.get(), filter_id_);
     filter_id_ = 0;
   }
   if (thread_.joinable()) {
     g_main_context_invoke(
-        context_,
+        context_.get(),
         [](gpointer loop) -> gboolean {
           g_main_loop_quit(static_cast<GMainLoop *>(loop));
           return G_SOURCE_REMOVE;
         },
-        loop_);
+        loop_.get());
     thread_.join();
   }
-  std::vector<GDBusMessage *> held;
+  std::vector<optics::Owned<GDBusMessage>> held;
   {
     std::lock_guard<std::mutex> lock(mu_);
     held.swap(held_);
   }
-  for (GDBusMessage *m : held) {
-    if (connection_ != nullptr)
-      send(m, Answer::error("org.freedesktop.DBus.Error.NoReply", "simulator stopped"));
-    g_object_unref(m);
-  }
+  if (connection_ != nullptr)
+    for (const auto &m : held)
+      send(m.get(), Answer::error("org.freedesktop.DBus.Error.NoReply", "simulator stopped"));
+  held.clear();
   if (connection_ != nullptr) {
-    g_dbus_connection_flush_sync(connection_, nullptr, nullptr);
-    g_dbus_connection_close_sync(connection_, nullptr, nullptr);
-    g_object_unref(connection_);
-    connection_ = nullptr;
+    g_dbus_connection_flush_sync(connection_.get(), nullptr, nullptr);
+    g_dbus_connection_close_sync(connection_.get(), nullptr, nullptr);
+    connection_.reset();
   }
-  if (loop_ != nullptr) {
-    g_main_loop_unref(loop_);
-    loop_ = nullptr;
-  }
-  if (context_ != nullptr) {
-    g_main_context_unref(context_);
-    context_ = nullptr;
-  }
+  loop_.reset();
+  context_.reset();
 }
 
 bool Simulator::own_name(const std::string &name, bool own, GError **error) {
-  GVariant *reply = g_dbus_connection_call_sync(
-      connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+  optics::Owned<GVariant> reply(g_dbus_connection_call_sync(
+      connection_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
       own ? "RequestName" : "ReleaseName",
       own ? g_variant_new("(su)", name.c_str(), 4u /* do not queue */)
           : g_variant_new("(s)", name.c_str()),
-      G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, error);
+      G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, error));
   if (reply == nullptr) return false;
   guint32 code = 0;
-  g_variant_get(reply, "(u)", &code);
-  g_variant_unref(reply);
+  g_variant_get(reply.get(), "(u)", &code);
   // RequestName: 1 primary owner, 4 already owner. ReleaseName: 1 released, 2 not owned.
   if (own && code != 1 && code != 4) {
     g_set_error(error, G_IO_ERROR, G_IO_ERROR_EXISTS, "name %s is taken", name.c_str());
@@ -397,12 +402,11 @@ GDBusMessage *Simulator::filter(GDBusConnection *, GDBusMessage *message, gboole
   if (!incoming || g_dbus_message_get_message_type(message) != G_DBUS_MESSAGE_TYPE_METHOD_CALL)
     return message;
   auto *sim = static_cast<Simulator *>(self);
-  g_main_context_invoke_full(sim->context_, G_PRIORITY_DEFAULT, dispatch,
-                             new Incoming{sim, message, Clock::now()}, [](gpointer data) {
-                               auto *in = static_cast<Incoming *>(data);
-                               g_object_unref(in->message);
-                               delete in;
-                             });
+  // The filter owns the message it keeps; the call's record owns it from here.
+  g_main_context_invoke_full(
+      sim->context_.get(), G_PRIORITY_DEFAULT, dispatch,
+      new Incoming{sim, optics::Owned<GDBusMessage>(message), Clock::now()},
+      [](gpointer data) { delete static_cast<Incoming *>(data); });
   return nullptr;
 }
 
@@ -410,7 +414,7 @@ gboolean Simulator::dispatch(gpointer data) {
   auto *in = static_cast<Incoming *>(data);
   Simulator *sim = in->sim;
   const Clock::time_point started = Clock::now();
-  sim->handle(in->message);
+  sim->handle(in->message.get());
   const Clock::time_point done = Clock::now();
   auto ns = [](Clock::duration d) {
     return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(d).count());
@@ -419,6 +423,15 @@ gboolean Simulator::dispatch(gpointer data) {
   sim->load_handling_ns_ += ns(done - started);
   sim->load_turnaround_ns_ += ns(done - in->arrived);
   return G_SOURCE_REMOVE;
+}
+
+// The string child `index` of a body, or "" when it has none there.
+static std::string string_child(GVariant *body, gsize index) {
+  if (g_variant_n_children(body) <= index) return "";
+  optics::Owned<GVariant> child(g_variant_get_child_value(body, index));
+  return g_variant_is_of_type(child.get(), G_VARIANT_TYPE_STRING)
+             ? g_variant_get_string(child.get(), nullptr)
+             : "";
 }
 
 static Call describe(GDBusMessage *message) {
@@ -431,21 +444,12 @@ static Call describe(GDBusMessage *message) {
   GVariant *body = g_dbus_message_get_body(message);
   c.params_text = "()";  // an empty tuple travels as no body at all
   if (body != nullptr) {
-    c.params = Value(g_variant_ref(body), g_variant_unref);
-    gchar *text = g_variant_print(body, TRUE);
-    c.params_text = text;
-    g_free(text);
-    if (c.interface == kProperties && g_variant_n_children(body) >= 2) {
-      GVariant *i = g_variant_get_child_value(body, 0);
-      GVariant *n = g_variant_get_child_value(body, 1);
-      if (g_variant_is_of_type(i, G_VARIANT_TYPE_STRING)) c.prop_interface = g_variant_get_string(i, nullptr);
-      if (g_variant_is_of_type(n, G_VARIANT_TYPE_STRING)) c.prop_name = g_variant_get_string(n, nullptr);
-      g_variant_unref(i);
-      g_variant_unref(n);
-    } else if (c.interface == kProperties && g_variant_n_children(body) == 1) {
-      GVariant *i = g_variant_get_child_value(body, 0);
-      if (g_variant_is_of_type(i, G_VARIANT_TYPE_STRING)) c.prop_interface = g_variant_get_string(i, nullptr);
-      g_variant_unref(i);
+    c.params = Value::sink(body);
+    c.params_text = optics::Owned<gchar>(g_variant_print(body, TRUE)).get();
+    // Whatever its shape, a properties call is logged with the names it carries.
+    if (c.interface == kProperties) {
+      c.prop_interface = string_child(body, 0);
+      c.prop_name = string_child(body, 1);
     }
   }
   return c;
@@ -483,27 +487,43 @@ Answer Simulator::scripted_answer(const Call &call) {
   return Answer::model();
 }
 
+// The answer to a body of another signature than `member` takes; none when
+// the body is right, so the handler behind it reads well-typed arguments only.
+static std::optional<Result> wrong_arguments(const std::string &member,
+                                             const std::string &signature, GVariant *body) {
+  if (has_signature(body, signature)) return std::nullopt;
+  const std::string got = body != nullptr ? g_variant_get_type_string(body) : "()";
+  return Result::invalid_args(member + " takes " +
+                              (signature == "()" ? std::string("no arguments") : signature) +
+                              ", not " + got);
+}
+
+Result Simulator::managed_objects() const {
+  GVariantBuilder objects;
+  g_variant_builder_init(&objects, G_VARIANT_TYPE("a{oa{sa{sv}}}"));
+  std::vector<std::string> paths = device_.managed_objects;
+  if (paths.empty())
+    for (size_t i = 0; i < device_.units.size(); i++)
+      paths.push_back("/com/vorn/Optics" + std::to_string(i));
+  for (const std::string &p : paths) {
+    GVariantBuilder ifaces;
+    g_variant_builder_init(&ifaces, G_VARIANT_TYPE("a{sa{sv}}"));
+    for (const std::string &i : members_.interfaces(ObjectKind::OpticsdUnit))
+      g_variant_builder_add(&ifaces, "{s@a{sv}}", i.c_str(),
+                            g_variant_new_array(G_VARIANT_TYPE("{sv}"), nullptr, 0));
+    g_variant_builder_add(&objects, "{oa{sa{sv}}}", p.c_str(), &ifaces);
+  }
+  return Result::ok(g_variant_new("(a{oa{sa{sv}}})", &objects));
+}
+
 Result Simulator::model_answer(const Call &call, GDBusMessage *message) {
   GVariant *body = g_dbus_message_get_body(message);
   if (call.destination == kOpticsd) {
     if (call.path == "/com/vorn") {
       if (call.interface == "org.freedesktop.DBus.ObjectManager" &&
           call.member == "GetManagedObjects") {
-        GVariantBuilder objects;
-        g_variant_builder_init(&objects, G_VARIANT_TYPE("a{oa{sa{sv}}}"));
-        std::vector<std::string> paths = device_.managed_objects;
-        if (paths.empty())
-          for (size_t i = 0; i < device_.units.size(); i++)
-            paths.push_back("/com/vorn/Optics" + std::to_string(i));
-        for (const std::string &p : paths) {
-          GVariantBuilder ifaces;
-          g_variant_builder_init(&ifaces, G_VARIANT_TYPE("a{sa{sv}}"));
-          for (const std::string &i : members_.interfaces(ObjectKind::OpticsdUnit))
-            g_variant_builder_add(&ifaces, "{s@a{sv}}", i.c_str(),
-                                  g_variant_new_array(G_VARIANT_TYPE("{sv}"), nullptr, 0));
-          g_variant_builder_add(&objects, "{oa{sa{sv}}}", p.c_str(), &ifaces);
-        }
-        return Result::ok(g_variant_new("(a{oa{sa{sv}}})", &objects));
+        if (auto refusal = wrong_arguments(call.member, "()", body)) return *refusal;
+        return managed_objects();
       }
       return Result::fail(kUnknownMethod, "No such method '" + call.member + "'");
     }
@@ -547,8 +567,10 @@ std::string Simulator::introspect(ObjectKind kind, const Unit &unit) const {
 Result Simulator::unit_call(ObjectKind kind, guint32 index, const Call &call, GVariant *body) {
   Unit &unit = device_.units[index];
   Context ctx{*this, device_, unit, index};
-  if (call.interface == kIntrospectable && call.member == "Introspect")
+  if (call.interface == kIntrospectable && call.member == "Introspect") {
+    if (auto refusal = wrong_arguments(call.member, "()", body)) return *refusal;
     return Result::ok(g_variant_new("(s)", introspect(kind, unit).c_str()));
+  }
   if (call.interface == kProperties) return properties_call(ctx, kind, call, body);
   const MethodHandler *handler = nullptr;
   if (kind != ObjectKind::PixdFocus || focus_interface_offered(unit, call.interface))
@@ -556,88 +578,86 @@ Result Simulator::unit_call(ObjectKind kind, guint32 index, const Call &call, GV
   if (handler == nullptr)
     return Result::fail(kUnknownMethod, "No such interface '" + call.interface +
                                             "' or method '" + call.member + "'");
+  const std::string &signature = *members_.find_signature(kind, call.interface, call.member);
+  if (auto refusal = wrong_arguments(call.member, signature, body)) return *refusal;
   return (*handler)(ctx, body);
 }
 
 Result Simulator::properties_call(Context &ctx, ObjectKind kind, const Call &call,
                                   GVariant *body) {
+  static const std::map<std::string, std::string> kSignatures = {
+      {"Get", "(ss)"}, {"Set", "(ssv)"}, {"GetAll", "(s)"}};
+  auto known = kSignatures.find(call.member);
+  if (known == kSignatures.end())
+    return Result::fail(kUnknownMethod, "No such method '" + call.member + "'");
+  if (auto refusal = wrong_arguments(call.member, known->second, body)) return *refusal;
   if (kind == ObjectKind::PixdFocus && !focus_interface_offered(ctx.unit, call.prop_interface))
     return Result::fail(kInvalidArgs, "No such interface '" + call.prop_interface + "'");
   if (call.member == "Get") {
-    if (body == nullptr || !g_variant_is_of_type(body, G_VARIANT_TYPE("(ss)")))
-      return Result::invalid_args("Get takes (ss)");
     const PropertyGetter *getter = members_.find_getter(kind, call.prop_interface, call.prop_name);
     if (getter == nullptr)
       return Result::fail(kInvalidArgs, "No such property '" + call.prop_name + "'");
     return Result::ok(tuple1(g_variant_new_variant((*getter)(ctx))));
   }
   if (call.member == "Set") {
-    if (body == nullptr || !g_variant_is_of_type(body, G_VARIANT_TYPE("(ssv)")))
-      return Result::invalid_args("Set takes (ssv)");
     const PropertySetter *setter = members_.find_setter(kind, call.prop_interface, call.prop_name);
     if (setter == nullptr)
       return Result::fail(kInvalidArgs, "Property '" + call.prop_name + "' is not writable");
-    GVariant *boxed = g_variant_get_child_value(body, 2);
-    GVariant *value = g_variant_get_variant(boxed);
-    Result r = (*setter)(ctx, value);
-    g_variant_unref(value);
-    g_variant_unref(boxed);
-    return r;
+    optics::Owned<GVariant> boxed(g_variant_get_child_value(body, 2));
+    optics::Owned<GVariant> value(g_variant_get_variant(boxed.get()));
+    const std::string &type = *members_.find_type(kind, call.prop_interface, call.prop_name);
+    if (type != g_variant_get_type_string(value.get()))
+      return Result::invalid_args("Property '" + call.prop_name + "' is " + type + ", not " +
+                                  g_variant_get_type_string(value.get()));
+    return (*setter)(ctx, value.get());
   }
-  if (call.member == "GetAll") {
-    if (body == nullptr || !g_variant_is_of_type(body, G_VARIANT_TYPE("(s)")))
-      return Result::invalid_args("GetAll takes (s)");
-    GVariantBuilder all;
-    g_variant_builder_init(&all, G_VARIANT_TYPE("a{sv}"));
-    // Properties of one interface, in name order.
-    for (const std::string &name : members_.property_names(kind, call.prop_interface)) {
-      const PropertyGetter *getter = members_.find_getter(kind, call.prop_interface, name);
-      g_variant_builder_add(&all, "{sv}", name.c_str(), (*getter)(ctx));
-    }
-    return Result::ok(g_variant_new("(a{sv})", &all));
+  GVariantBuilder all;
+  g_variant_builder_init(&all, G_VARIANT_TYPE("a{sv}"));
+  // Properties of one interface, in name order.
+  for (const std::string &name : members_.property_names(kind, call.prop_interface)) {
+    const PropertyGetter *getter = members_.find_getter(kind, call.prop_interface, name);
+    g_variant_builder_add(&all, "{sv}", name.c_str(), (*getter)(ctx));
   }
-  return Result::fail(kUnknownMethod, "No such method '" + call.member + "'");
+  return Result::ok(g_variant_new("(a{sv})", &all));
 }
 
 void Simulator::send(GDBusMessage *message, const Answer &answer) {
-  GDBusMessage *reply = nullptr;
+  optics::Owned<GDBusMessage> reply;
   switch (answer.kind) {
     case Answer::Kind::Silence: {
       std::lock_guard<std::mutex> lock(mu_);
-      held_.push_back(G_DBUS_MESSAGE(g_object_ref(message)));
+      held_.emplace_back(G_DBUS_MESSAGE(g_object_ref(message)));
       return;
     }
     case Answer::Kind::Error:
-      reply = g_dbus_message_new_method_error_literal(message, answer.error_name.c_str(),
-                                                      answer.error_message.c_str());
+      reply.reset(g_dbus_message_new_method_error_literal(message, answer.error_name.c_str(),
+                                                          answer.error_message.c_str()));
       break;
     case Answer::Kind::Reply:
     case Answer::Kind::Model:
-      reply = g_dbus_message_new_method_reply(message);
+      reply.reset(g_dbus_message_new_method_reply(message));
       if (answer.body) {
         GVariant *body = answer.body.get();
         // A message body is always a tuple; anything else is boxed in one.
         if (g_variant_is_of_type(body, G_VARIANT_TYPE_TUPLE))
-          g_dbus_message_set_body(reply, body);
+          g_dbus_message_set_body(reply.get(), body);
         else
-          g_dbus_message_set_body(reply, tuple1(body));
+          g_dbus_message_set_body(reply.get(), tuple1(body));
       }
       break;
   }
-  GError *error = nullptr;
-  if (!g_dbus_connection_send_message(connection_, reply, G_DBUS_SEND_MESSAGE_FLAGS_NONE, nullptr,
-                                      &error)) {
+  optics::Owned<GError> error;
+  if (!g_dbus_connection_send_message(connection_.get(), reply.get(),
+                                      G_DBUS_SEND_MESSAGE_FLAGS_NONE, nullptr,
+                                      optics::out(error))) {
     // A body the bus cannot carry still gets an answer, so no caller waits
     // out its timeout for a scripting mistake.
     fprintf(stderr, "simulator: reply not sent: %s\n", error->message);
-    GDBusMessage *failure = g_dbus_message_new_method_error_literal(
-        message, "org.freedesktop.DBus.Error.Failed", error->message);
-    g_dbus_connection_send_message(connection_, failure, G_DBUS_SEND_MESSAGE_FLAGS_NONE, nullptr,
-                                   nullptr);
-    g_object_unref(failure);
-    g_error_free(error);
+    optics::Owned<GDBusMessage> failure(g_dbus_message_new_method_error_literal(
+        message, "org.freedesktop.DBus.Error.Failed", error->message));
+    g_dbus_connection_send_message(connection_.get(), failure.get(),
+                                   G_DBUS_SEND_MESSAGE_FLAGS_NONE, nullptr, nullptr);
   }
-  g_object_unref(reply);
 }
 
 void Simulator::send_result(GDBusMessage *message, const Result &result) {

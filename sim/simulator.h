@@ -19,14 +19,17 @@
 #include <tuple>
 #include <vector>
 
+#include "enum_names.h"
+#include "glib_owners.h"
+
 namespace optics_sim {
 
-using Value = std::shared_ptr<GVariant>;
+using Value = optics::SharedVariant;
 // Takes a GVariant into a shared owner, sinking a floating reference (for
 // values being built); nullptr stays null.
-Value hold(GVariant *v);
+inline Value hold(GVariant *v) { return Value::sink(v); }
 // Takes over a normal reference, such as a reply the library hands back.
-Value adopt(GVariant *v);
+inline Value adopt(GVariant *v) { return Value::adopt(v); }
 
 enum class FocusKind { None, Continuous, Installation, Both };
 
@@ -41,7 +44,7 @@ struct Unit {
   double magnification = 1.0;
   double target_magnification = 1.0;
   double zoom_speed = 0.5;
-  std::string trace_mode = "off";
+  std::string trace_mode = trace_mode_name(OPTICS_ZOOM_TRACE_MODE_OFF);
 
   double focus_position = 0.5;
   double target_focus = 0.5;
@@ -62,11 +65,11 @@ struct Unit {
   bool fbc_enabled = false;
   double fbc_max_magnification = 20.0;
 
-  std::string daynight_state = "day";
-  std::string daynight_mode = "on";
+  std::string daynight_state = daynight_state_name(OPTICS_DAYNIGHT_STATE_DAY);
+  std::string daynight_mode = daynight_mode_name(OPTICS_DAYNIGHT_MODE_ON);
   double light_level = 1.0;
 
-  std::string reset_status = "ready";
+  std::string reset_status = reset_status_name(OPTICS_RESET_STATUS_READY);
   int reset_ticks = 0;
   int32_t driver_status = 0;
 
@@ -87,7 +90,7 @@ struct Device {
 struct Call {
   std::string sender, destination, path, interface, member;
   std::string prop_interface, prop_name;  // for org.freedesktop.DBus.Properties calls
-  Value params;                           // the body, or nullptr
+  Value params;                           // the body, or null
   std::string params_text;                // g_variant_print of the body, "" without one
 };
 
@@ -105,7 +108,7 @@ struct Match {
 struct Answer {
   enum class Kind { Model, Reply, Error, Silence };
   Kind kind = Kind::Model;
-  Value body;  // Reply: the whole reply body (a tuple), or nullptr for none
+  Value body;  // Reply: the whole reply body (a tuple), or null for none
   std::string error_name, error_message;
 
   static Answer model() { return {}; }
@@ -136,19 +139,32 @@ struct Context {
   guint32 index;
 };
 
+// A handler sees only arguments of its member's signature: the dispatcher
+// answers any other body with InvalidArgs before the handler runs. A member
+// without arguments may get null.
 using MethodHandler = std::function<Result(Context &, GVariant *params)>;
 using PropertyGetter = std::function<GVariant *(Context &)>;
+// Gets a value of the property's type, checked as for methods.
 using PropertySetter = std::function<Result(Context &, GVariant *value)>;
 
+// Whether a message body (null for none) has the signature `signature`, a
+// tuple type such as "(d)" or "()".
+bool has_signature(GVariant *body, const std::string &signature);
+
 // The members the simulator serves, by object kind and interface. Each
-// family registers its own members; the machinery stays the same.
+// family registers its own members, each with the signature of what it
+// takes; the machinery stays the same.
 class Members {
  public:
   void method(ObjectKind kind, const std::string &interface, const std::string &member,
-              MethodHandler handler);
+              const std::string &signature, MethodHandler handler);
+  // `type` is the property's value type, such as "d" or "(dddd)".
   void property(ObjectKind kind, const std::string &interface, const std::string &name,
-                PropertyGetter getter, PropertySetter setter = nullptr);
+                const std::string &type, PropertyGetter getter, PropertySetter setter = nullptr);
   const MethodHandler *find_method(ObjectKind, const std::string &, const std::string &) const;
+  // What a method takes, or a property holds; null for an unknown one.
+  const std::string *find_signature(ObjectKind, const std::string &, const std::string &) const;
+  const std::string *find_type(ObjectKind, const std::string &, const std::string &) const;
   const PropertyGetter *find_getter(ObjectKind, const std::string &, const std::string &) const;
   const PropertySetter *find_setter(ObjectKind, const std::string &, const std::string &) const;
   std::vector<std::string> interfaces(ObjectKind) const;
@@ -159,8 +175,16 @@ class Members {
 
  private:
   using Key = std::tuple<ObjectKind, std::string, std::string>;
-  std::map<Key, MethodHandler> methods_;
-  std::map<Key, PropertyGetter> getters_;
+  struct Method {
+    std::string signature;
+    MethodHandler handler;
+  };
+  struct Getter {
+    std::string type;
+    PropertyGetter get;
+  };
+  std::map<Key, Method> methods_;
+  std::map<Key, Getter> getters_;
   std::map<Key, PropertySetter> setters_;
   std::vector<std::function<void(Device &, double)>> tickers_;
 };
@@ -221,7 +245,7 @@ class Simulator {
   Load load() const;
   void reset_load();
 
-  GMainContext *main_context() const { return context_; }
+  GMainContext *main_context() const { return context_.get(); }
   const Members &members() const { return members_; }
 
  private:
@@ -240,6 +264,7 @@ class Simulator {
   void handle(GDBusMessage *message);
   Answer scripted_answer(const Call &call);
   Result model_answer(const Call &call, GDBusMessage *message);
+  Result managed_objects() const;
   Result unit_call(ObjectKind kind, guint32 index, const Call &call, GVariant *body);
   Result properties_call(Context &ctx, ObjectKind kind, const Call &call, GVariant *body);
   std::string introspect(ObjectKind kind, const Unit &unit) const;
@@ -253,14 +278,14 @@ class Simulator {
   Members members_;
   std::vector<Script> scripts_;
   std::vector<Call> log_;
-  std::vector<GDBusMessage *> held_;
+  std::vector<optics::Owned<GDBusMessage>> held_;
   std::function<void(const Call &)> observer_;
   std::atomic<uint64_t> load_calls_{0}, load_handling_ns_{0}, load_turnaround_ns_{0};
 
-  GDBusConnection *connection_ = nullptr;
+  optics::Owned<GDBusConnection> connection_;
   guint filter_id_ = 0;
-  GMainContext *context_ = nullptr;
-  GMainLoop *loop_ = nullptr;
+  optics::Owned<GMainContext> context_;
+  optics::Owned<GMainLoop> loop_;
   std::thread thread_;
 };
 

@@ -18,12 +18,6 @@ double max_magnification(const Unit &u) {
   return u.fbc_enabled ? u.fbc_max_magnification : u.max_magnification;
 }
 
-bool has_args(GVariant *params, const char *type) {
-  return params != nullptr && g_variant_is_of_type(params, G_VARIANT_TYPE(type));
-}
-
-bool no_args(GVariant *params) { return params == nullptr || has_args(params, "()"); }
-
 double double_arg(GVariant *params) {
   double value = 0;
   g_variant_get(params, "(d)", &value);
@@ -60,19 +54,17 @@ void travel(Unit &u, double seconds) {
 void register_zoom_members(Members &m) {
   const ObjectKind unit = ObjectKind::OpticsdUnit;
 
-  m.method(unit, kZoom, "SetZoomTraceMode", [](Context &c, GVariant *params) {
-    if (!has_args(params, "(s)")) return Result::invalid_args("SetZoomTraceMode takes (s)");
+  m.method(unit, kZoom, "SetZoomTraceMode", "(s)", [](Context &c, GVariant *params) {
     const char *mode = nullptr;
     g_variant_get(params, "(&s)", &mode);
     const std::string name = mode;
-    if (name != "off" && name != "max" && name != "const")
+    if (!is_name(trace_mode_names(), name))
       return Result::invalid_args("Unknown trace mode '" + name + "'");
     c.unit.trace_mode = name;
     return Result::ok();
   });
 
-  m.method(unit, kZoom, "SetZoomSpeed", [](Context &c, GVariant *params) {
-    if (!has_args(params, "(d)")) return Result::invalid_args("SetZoomSpeed takes (d)");
+  m.method(unit, kZoom, "SetZoomSpeed", "(d)", [](Context &c, GVariant *params) {
     const double speed = double_arg(params);
     if (!(speed >= 0 && speed <= 1))
       return Result::invalid_args("Zoom speed " + number(speed) + " outside [0, 1]");
@@ -80,13 +72,11 @@ void register_zoom_members(Members &m) {
     return Result::ok();
   });
 
-  m.method(unit, kZoom, "GetZoomSpeed", [](Context &c, GVariant *params) {
-    if (!no_args(params)) return Result::invalid_args("GetZoomSpeed takes no arguments");
+  m.method(unit, kZoom, "GetZoomSpeed", "()", [](Context &c, GVariant *) {
     return Result::ok(g_variant_new("(d)", c.unit.zoom_speed));
   });
 
-  m.method(unit, kZoom, "SetMagnification", [](Context &c, GVariant *params) {
-    if (!has_args(params, "(d)")) return Result::invalid_args("SetMagnification takes (d)");
+  m.method(unit, kZoom, "SetMagnification", "(d)", [](Context &c, GVariant *params) {
     const double magnification = double_arg(params);
     const double maximum = max_magnification(c.unit);
     if (!(magnification >= 1 && magnification <= maximum))
@@ -96,25 +86,22 @@ void register_zoom_members(Members &m) {
     return Result::ok();
   });
 
-  m.method(unit, kZoom, "GetMagnification", [](Context &c, GVariant *params) {
-    if (!no_args(params)) return Result::invalid_args("GetMagnification takes no arguments");
+  m.method(unit, kZoom, "GetMagnification", "()", [](Context &c, GVariant *) {
     return Result::ok(g_variant_new("(d)", c.unit.magnification));
   });
 
-  m.method(unit, kZoom, "Stop", [](Context &c, GVariant *params) {
-    if (!no_args(params)) return Result::invalid_args("Stop takes no arguments");
+  m.method(unit, kZoom, "Stop", "()", [](Context &c, GVariant *) {
     c.unit.target_magnification = c.unit.magnification;
     return Result::ok();
   });
 
-  m.property(unit, kZoom, "MaxMagnification",
+  m.property(unit, kZoom, "MaxMagnification", "d",
              [](Context &c) { return g_variant_new_double(max_magnification(c.unit)); });
 
-  m.property(unit, kFocus, "FBCSupported",
+  m.property(unit, kFocus, "FBCSupported", "b",
              [](Context &c) { return g_variant_new_boolean(c.unit.fbc_supported); });
 
-  m.method(unit, kFocus, "SetFBCEnabled", [](Context &c, GVariant *params) {
-    if (!has_args(params, "(b)")) return Result::invalid_args("SetFBCEnabled takes (b)");
+  m.method(unit, kFocus, "SetFBCEnabled", "(b)", [](Context &c, GVariant *params) {
     if (!c.unit.fbc_supported)
       return Result::fail("com.vorn.Error.NotSupported", "FBC is not available on this unit");
     gboolean enabled = FALSE;

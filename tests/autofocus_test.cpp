@@ -434,7 +434,7 @@ TEST_F(AutofocusTest, EnabledAndWindowAreWritableProperties) {
     ErrorSlot refused;
     reply = optics_sim::adopt(
         dbus_set_property_pixd(0, "Focus", kContinuous, property, value, &refused));
-    EXPECT_EQ(reply, nullptr);
+    EXPECT_EQ(reply.get(), nullptr);
     EXPECT_TRUE(IsOpticsErrorPrefix(
         refused.get(), 2,
         "Error when making dbus call: GDBus.Error:org.freedesktop.DBus.Error.InvalidArgs"));

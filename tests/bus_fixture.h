@@ -7,23 +7,21 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
+#include "glib_owners.h"
 #include "optics_lowlevel.h"
+#include "private_bus.h"
 #include "simulator.h"
 
 namespace optics_test {
 
-// A dbus-daemon of our own, started from tests/bus.conf.
-class PrivateBus {
+// A dbus-daemon of our own, started from tests/bus.conf; it goes down with
+// the test process, also when a test aborts.
+class PrivateBus : public optics_sim::PrivateBus {
  public:
-  ~PrivateBus() { stop(); }
+  // Records a test failure when the bus cannot be had.
   bool start();
-  void stop();
-  const std::string &address() const { return address_; }
-
- private:
-  GSubprocess *daemon_ = nullptr;
-  std::string address_;
 };
 
 class BusTest : public ::testing::Test {
@@ -42,7 +40,7 @@ class BusTest : public ::testing::Test {
 
   PrivateBus bus_;
   std::unique_ptr<optics_sim::Simulator> sim_;
-  GDBusConnection *held_bus_ = nullptr;  // as an application holds it
+  optics::Owned<GDBusConnection> held_bus_;  // as an application holds it
 };
 
 // Names the wire: object paths and bus names the library addresses.
@@ -56,13 +54,15 @@ inline std::string pixd_path(guint32 ch, const std::string &object) {
 ::testing::AssertionResult IsOpticsError(GError *error, int code, const std::string &message);
 ::testing::AssertionResult IsOpticsErrorPrefix(GError *error, int code, const std::string &prefix);
 
-// The error location of one call, freed at scope end.
+// The error location of one call, freed at scope end. A location of its
+// own (not an optics::out) so that a call which finds it already set is seen.
 struct ErrorSlot {
   GError *error = nullptr;
-  ~ErrorSlot() { g_clear_error(&error); }
+  ~ErrorSlot() { clear(); }
   GError **operator&() { return &error; }
   GError *get() const { return error; }
-  void clear() { g_clear_error(&error); }
+  // An owner takes the error and releases it.
+  void clear() { optics::Owned<GError>(std::exchange(error, nullptr)); }
 };
 
 }  // namespace optics_test

@@ -12,6 +12,7 @@ using optics_sim::device_config_text;
 using optics_sim::FocusKind;
 using optics_sim::load_device_config;
 using optics_sim::parse_device_config;
+using optics_sim::Unit;
 
 namespace {
 
@@ -98,6 +99,70 @@ TEST(DeviceConfig, WrittenDeviceReadsBackTheSame) {
   EXPECT_EQ(device_config_text(back), device_config_text(Device::with_units(1)));
 }
 
+// A device without units is one a discovery must cope with: no group at all,
+// and what is written for it reads back as it.
+TEST(DeviceConfig, NoGroupIsADeviceWithoutUnits) {
+  Device d = Device::standard(2);
+  std::string message;
+  ASSERT_TRUE(parse_device_config("# nothing\n", "dev.conf", &d, &message)) << message;
+  EXPECT_TRUE(d.units.empty());
+  const std::string text = device_config_text(Device::standard(0));
+  EXPECT_EQ(text.find("[Unit"), std::string::npos) << text;
+  d = Device::standard(2);
+  ASSERT_TRUE(parse_device_config(text, "written", &d, &message)) << message;
+  EXPECT_TRUE(d.units.empty());
+  EXPECT_EQ(device_config_text(d), text);
+}
+
+// The names of the day/night states and modes and of the reset statuses are
+// the library's: every one of them is accepted, and the refusal lists them.
+TEST(DeviceConfig, EnumerationNamesAreTheLibrarys) {
+  struct Key {
+    const char *key;
+    const gchar *(*name)(gint32);
+    std::string Unit::*field;
+  };
+  for (const Key &k : {Key{"DayNightState", enum_utils_daynight_state_to_string,
+                           &optics_sim::Unit::daynight_state},
+                       Key{"DayNightMode", enum_utils_daynight_mode_to_string,
+                           &optics_sim::Unit::daynight_mode}}) {
+    std::string all;
+    for (gint32 v = 0; const gchar *name = k.name(v); v++) {
+      Device d;
+      std::string message;
+      ASSERT_TRUE(parse_device_config(std::string("[Unit 0]\n") + k.key + "=" + name + "\n",
+                                      "dev.conf", &d, &message))
+          << message;
+      EXPECT_EQ(d.units[0].*k.field, name);
+      all += std::string(all.empty() ? "" : ", ") + name;
+    }
+    Device d;
+    std::string message;
+    EXPECT_FALSE(
+        parse_device_config(std::string("[Unit 0]\n") + k.key + "=x\n", "dev.conf", &d, &message));
+    EXPECT_EQ(message,
+              std::string("dev.conf:2: invalid ") + k.key + " 'x': expected one of " + all);
+  }
+  // The reset statuses, every one the library converts and in its order.
+  const char *statuses[] = {"ready",       "progressing", "error:zoom", "error:focus",
+                            "temperature", "not_ready",   "cancelled"};
+  for (gint32 v = 0; v < gint32(G_N_ELEMENTS(statuses)); v++) {
+    ASSERT_EQ(enum_utils_string_to_reset_status(statuses[v]), v);
+    Device d;
+    std::string message;
+    ASSERT_TRUE(parse_device_config(std::string("[Unit 0]\nResetStatus=") + statuses[v] + "\n",
+                                    "dev.conf", &d, &message))
+        << message;
+    EXPECT_EQ(d.units[0].reset_status, statuses[v]);
+  }
+  Device d;
+  std::string message;
+  EXPECT_FALSE(parse_device_config("[Unit 0]\nResetStatus=not-ready\n", "dev.conf", &d, &message));
+  EXPECT_EQ(message,
+            "dev.conf:2: invalid ResetStatus 'not-ready': expected one of ready, progressing, "
+            "error:zoom, error:focus, temperature, not_ready, cancelled");
+}
+
 struct BadFile {
   const char *name;
   const char *text;
@@ -118,7 +183,6 @@ TEST_P(DeviceConfigBadTest, NamesTheLineAndLeavesTheDevice) {
 }
 
 const BadFile kBadFiles[] = {
-    {"Empty", "# nothing\n", "dev.conf: no units; describe one in a group [Unit 0]"},
     {"NotAPair", "[Unit 0]\nZoomControllable\n",
      "dev.conf:2: not a group header, a KEY=VALUE line or a comment: ZoomControllable"},
     {"OpenGroup", "[Unit 0\n", "dev.conf:1: a group header is a name in brackets, like [Unit 0]"},

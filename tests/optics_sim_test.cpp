@@ -1,10 +1,17 @@
 // optics-sim as a program: its command line, its bus, its device file, its call log.
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "bus_fixture.h"
+#include "device_config.h"
 #include "programs.h"
 
 using namespace optics_test;
@@ -15,31 +22,28 @@ namespace {
 class Client {
  public:
   explicit Client(const std::string &address) {
-    g_autoptr(GError) error = nullptr;
-    connection_ = g_dbus_connection_new_for_address_sync(
+    optics::Owned<GError> error;
+    connection_.reset(g_dbus_connection_new_for_address_sync(
         address.c_str(),
         static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                           G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &error);
+        nullptr, nullptr, optics::out(error)));
     if (connection_ == nullptr) ADD_FAILURE() << address << ": " << error->message;
   }
   ~Client() {
-    if (connection_ == nullptr) return;
-    g_dbus_connection_close_sync(connection_, nullptr, nullptr);
-    g_object_unref(connection_);
+    if (connection_ != nullptr) g_dbus_connection_close_sync(connection_.get(), nullptr, nullptr);
   }
-  std::string name() const { return g_dbus_connection_get_unique_name(connection_); }
+  std::string name() const { return g_dbus_connection_get_unique_name(connection_.get()); }
   // The reply printed, or "error: ..." with the error's message.
   std::string call(const char *destination, const char *path, const char *interface,
                    const char *member, GVariant *params = nullptr) {
     if (connection_ == nullptr) return "no connection";
-    g_autoptr(GError) error = nullptr;
-    g_autoptr(GVariant) reply =
-        g_dbus_connection_call_sync(connection_, destination, path, interface, member, params,
-                                    nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+    optics::Owned<GError> error;
+    optics::Owned<GVariant> reply(g_dbus_connection_call_sync(
+        connection_.get(), destination, path, interface, member, params, nullptr,
+        G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, optics::out(error)));
     if (reply == nullptr) return std::string("error: ") + error->message;
-    g_autofree gchar *text = g_variant_print(reply, FALSE);
-    return text;
+    return optics::Owned<gchar>(g_variant_print(reply.get(), FALSE)).get();
   }
   std::string get(const char *destination, const char *path, const char *interface,
                   const char *property) {
@@ -48,8 +52,14 @@ class Client {
   }
 
  private:
-  GDBusConnection *connection_ = nullptr;
+  optics::Owned<GDBusConnection> connection_;
 };
+
+std::string file_text(const char *path) {
+  optics::Owned<gchar> text;
+  if (!g_file_get_contents(path, optics::out(text), nullptr, nullptr)) return "";
+  return text.get();
+}
 
 struct UsageCase {
   const char *name;
@@ -73,18 +83,19 @@ TEST_P(SimUsageTest, RefusesWithStatusTwo) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, SimUsageTest,
-    ::testing::Values(UsageCase{"NoBus", {}, "give one of --private and --address"},
-                      UsageCase{"TwoBuses",
-                                {"--private", "--address", "unix:path=/x"},
-                                "give one of --private and --address"},
-                      UsageCase{"UnitsAndConfig",
-                                {"--private", "--units", "3", "--config", "x.conf"},
-                                "give --units or --config, not both"},
-                      UsageCase{
-                          "TooManyUnits", {"--private", "--units", "11"}, "--units takes 1 to 10"},
-                      UsageCase{"NoUnits", {"--private", "--units=-1"}, "--units takes 1 to 10"},
-                      UsageCase{"Argument", {"--private", "extra"}, "unexpected argument 'extra'"},
-                      UsageCase{"UnknownOption", {"--bogus"}, "Unknown option --bogus"}),
+    ::testing::Values(
+        UsageCase{"NoBus", {}, "give one of --private and --address"},
+        UsageCase{"TwoBuses",
+                  {"--private", "--address", "unix:path=/x"},
+                  "give one of --private and --address"},
+        UsageCase{"UnitsAndConfig",
+                  {"--private", "--units", "3", "--config", "x.conf"},
+                  "give --units or --config, not both"},
+        UsageCase{"TooManyUnits", {"--private", "--units", "11"}, "--units takes 0 to 10"},
+        UsageCase{"NegativeUnits", {"--private", "--units=-1"}, "--units takes 0 to 10"},
+        UsageCase{"UnitsWord", {"--private", "--units", "two"}, "--units takes 0 to 10"},
+        UsageCase{"Argument", {"--private", "extra"}, "unexpected argument 'extra'"},
+        UsageCase{"UnknownOption", {"--bogus"}, "Unknown option --bogus"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(SimProgram, BadDeviceFileIsToldWithItsLine) {
@@ -113,12 +124,33 @@ TEST(SimProgram, PrintConfigWritesTheDevice) {
   EXPECT_EQ(again.out, ran.out);
 }
 
-TEST(SimProgram, HelpTellsTheOptions) {
-  Ran ran = run_program({OPTICS_SIM_FILE, "--help"}, "");
+// The options and the signals it stops on, the same in --help and in the
+// man page; in a UTF-8 locale, GLib's own text is UTF-8 too.
+TEST(SimProgram, HelpAndManPageTellTheSameOptionsAndSignals) {
+  Ran ran = run_program({OPTICS_SIM_FILE, "--help"}, "", {"LC_ALL=C.UTF-8"});
   EXPECT_EQ(ran.status, 0);
-  for (const char *option : {"--private", "--address=ADDR", "--units=N", "--config=FILE",
-                             "--instant", "--log", "--print-config"})
-    EXPECT_NE(ran.out.find(option), std::string::npos) << option;
+  EXPECT_NE(ran.out.find("optics-sim [OPTION\u2026]"), std::string::npos) << ran.out;
+  EXPECT_EQ(ran.out.find('?'), std::string::npos) << ran.out;
+  const std::string man = file_text(OPTICS_SOURCE_DIR "/sim/optics-sim.1");
+  const std::string readme = file_text(OPTICS_SOURCE_DIR "/README.md");
+  ASSERT_FALSE(man.empty());
+  for (const char *option :
+       {"private", "address", "units", "config", "instant", "log", "daemon", "print-config"}) {
+    EXPECT_NE(ran.out.find(std::string("--") + option), std::string::npos) << option;
+    std::string in_roff = option;
+    for (size_t at = 0; (at = in_roff.find('-', at)) != std::string::npos; at += 2)
+      in_roff.replace(at, 1, "\\-");
+    EXPECT_NE(man.find("\\-\\-" + in_roff), std::string::npos) << option;
+  }
+  Ran groff =
+      run_program({"groff", "-man", "-ww", "-z", OPTICS_SOURCE_DIR "/sim/optics-sim.1"}, "");
+  EXPECT_EQ(groff.status, 0);
+  EXPECT_EQ(groff.err, "");
+  for (const char *signal : {"SIGINT", "SIGTERM", "SIGHUP"}) {
+    EXPECT_NE(ran.out.find(signal), std::string::npos) << signal;
+    EXPECT_NE(man.find(signal), std::string::npos) << signal;
+    EXPECT_NE(readme.find(signal), std::string::npos) << signal;
+  }
 }
 
 TEST(SimProgram, PrivateBusServesUntilSignalledAndGoesWithIt) {
@@ -137,13 +169,27 @@ TEST(SimProgram, PrivateBusServesUntilSignalledAndGoesWithIt) {
   }
   EXPECT_EQ(sim.err(), "");  // no log unless asked
   EXPECT_EQ(sim.stop(), 0);
-  g_autoptr(GError) error = nullptr;
-  g_autoptr(GDBusConnection) gone = g_dbus_connection_new_for_address_sync(
+  optics::Owned<GDBusConnection> gone(g_dbus_connection_new_for_address_sync(
       sim.address().c_str(),
       static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                         G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, nullptr, &error);
+      nullptr, nullptr, nullptr));
   EXPECT_EQ(gone, nullptr) << "the bus outlived optics-sim";
+}
+
+// Each signal that --help and the man page name ends it, and its bus with it.
+TEST(SimProgram, EachNamedSignalStopsItAndItsBus) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SimProcess sim;
+    ASSERT_TRUE(sim.start({"--private", "--instant"})) << sim.err();
+    EXPECT_EQ(sim.stop(signal), 0) << g_strsignal(signal);
+    optics::Owned<GDBusConnection> gone(g_dbus_connection_new_for_address_sync(
+        sim.address().c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, nullptr));
+    EXPECT_EQ(gone, nullptr) << g_strsignal(signal) << ": the bus outlived optics-sim";
+  }
 }
 
 TEST(SimProgram, ServesTheDeviceFileOnAGivenBusAndLogsEachCall) {
@@ -183,6 +229,204 @@ TEST(SimProgram, ServesTheDeviceFileOnAGivenBusAndLogsEachCall) {
           "org.freedesktop.DBus.Introspectable.Introspect ()"}));
   EXPECT_EQ(sim.senders(), std::vector<std::string>{me});
   EXPECT_EQ(sim.stop(), 0);
+}
+
+// A device without units, as the man page and --help describe: served with
+// an empty object list and no image daemon, and printed without a group.
+TEST(SimProgram, ZeroUnitsIsADeviceWithoutUnits) {
+  Ran printed = run_program({OPTICS_SIM_FILE, "--print-config", "--units", "0"}, "");
+  EXPECT_EQ(printed.status, 0) << printed.err;
+  EXPECT_EQ(printed.out.find("[Unit"), std::string::npos) << printed.out;
+
+  SimProcess sim;
+  ASSERT_TRUE(sim.start({"--private", "--instant", "--units", "0"})) << sim.err();
+  {
+    Client client(sim.address());
+    EXPECT_EQ(client.call("com.vorn.Optics2", "/com/vorn", "org.freedesktop.DBus.ObjectManager",
+                          "GetManagedObjects"),
+              "({},)");
+    EXPECT_EQ(client.call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                          "NameHasOwner", g_variant_new("(s)", "com.vorn.Pixd1.ch0")),
+              "(false,)");
+    EXPECT_EQ(
+        client.call("com.vorn.Optics2", "/com/vorn/Optics0", "com.vorn.Zoom1", "GetMagnification"),
+        "error: GDBus.Error:org.freedesktop.DBus.Error.UnknownObject: "
+        "No such object path '/com/vorn/Optics0'");
+  }
+  EXPECT_EQ(sim.stop(), 0);
+}
+
+// Whether a process is gone: reaped when it was ours, absent otherwise.
+bool process_gone(pid_t pid, int *status = nullptr) {
+  int st = 0;
+  if (waitpid(pid, &st, WNOHANG) == pid) {
+    if (status != nullptr) *status = st;
+    return true;
+  }
+  return kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+bool wait_gone(pid_t pid, int *status = nullptr) {
+  for (int i = 0; i < 1000; i++) {
+    if (process_gone(pid, status)) return true;
+    g_usleep(10000);
+  }
+  return false;
+}
+
+// The ssh-agent style start: the shell finds it and its bus through the two
+// variables it prints, opticsctl reaches the device, and a kill of its pid
+// leaves neither it nor its dbus-daemon behind.
+TEST(SimProgram, DaemonIsFoundByEvalAndEndsWithItsBus) {
+  // Orphans of this test process become its children, so that an
+  // optics-sim left behind is seen, not reaped by someone else.
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  const char *script =
+      "eval \"$(\"$1\" --private --daemon --instant)\" || exit 9\n"
+      "echo \"pid $OPTICS_SIM_PID\"\n"
+      "case \"$DBUS_SYSTEM_BUS_ADDRESS\" in unix:*) echo bus;; esac\n"
+      "for s in /proc/[0-9]*/stat; do\n"
+      "  read -r p c st pp rest < \"$s\" 2>/dev/null && [ \"$pp\" = \"$OPTICS_SIM_PID\" ] &&\n"
+      "    echo \"child $p $c\"\n"
+      "done\n"
+      "\"$2\" status > /dev/null\n"
+      "echo \"status $?\"\n"
+      "kill \"$OPTICS_SIM_PID\"\n";
+  Ran ran = run_program({"sh", "-c", script, "sh", OPTICS_SIM_FILE, OPTICSCTL_FILE}, "");
+  EXPECT_EQ(ran.status, 0) << ran.err;
+  std::istringstream lines(ran.out);
+  std::string word;
+  pid_t sim = 0, bus = 0;
+  std::vector<std::string> rest;
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    fields >> word;
+    if (word == "pid") {
+      fields >> sim;
+    } else if (word == "child") {
+      std::string comm;
+      fields >> bus >> comm;
+      EXPECT_EQ(comm, "(dbus-daemon)");
+    } else {
+      rest.push_back(line);
+    }
+  }
+  EXPECT_EQ(rest, (std::vector<std::string>{"bus", "status 0"})) << ran.out;
+  ASSERT_GT(sim, 0) << ran.out;
+  ASSERT_GT(bus, 0) << ran.out;
+  int status = -1;
+  EXPECT_TRUE(wait_gone(sim, &status)) << "optics-sim " << sim << " is still running";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(wait_gone(bus)) << "dbus-daemon " << bus << " is still running";
+  if (!process_gone(sim)) kill(sim, SIGKILL);
+  if (!process_gone(bus)) kill(bus, SIGKILL);
+}
+
+// A daemon that cannot serve says why and exits with its status, printing
+// nothing for the shell to run.
+TEST(SimProgram, DaemonThatCannotServeExitsOne) {
+  Ran ran = run_program(
+      {OPTICS_SIM_FILE, "--address", "unix:path=/nonexistent/optics-sim-test", "--daemon"}, "");
+  EXPECT_EQ(ran.status, 1);
+  EXPECT_EQ(ran.out, "");
+  EXPECT_EQ(ran.err.rfind("optics-sim: ", 0), 0u) << ran.err;
+}
+
+// A call whose arguments have another signature than the member's is
+// refused with InvalidArgs before any handler runs: the model stays as it was.
+struct WrongCall {
+  const char *name;
+  const char *destination, *path, *interface, *member;
+  const char *params;  // GVariant text
+  const char *message;
+};
+
+void PrintTo(const WrongCall &c, std::ostream *os) { *os << c.name; }
+
+class SimSignatureTest : public BusTest, public ::testing::WithParamInterface<WrongCall> {};
+
+constexpr char kOpticsd[] = "com.vorn.Optics2";
+constexpr char kUnit0[] = "/com/vorn/Optics0";
+constexpr char kPixd0[] = "com.vorn.Pixd1.ch0";
+constexpr char kFocus0[] = "/com/vorn/Pixd1/ch0/Focus";
+
+TEST_P(SimSignatureTest, RefusedWithInvalidArgsAndNothingChanges) {
+  const WrongCall &c = GetParam();
+  start_sim(optics_sim::Device::with_units(1));
+  const std::string before =
+      sim().with_device([](optics_sim::Device &d) { return optics_sim::device_config_text(d); });
+  Client client(bus_.address());
+  optics::Owned<GError> parse_error;
+  optics::Owned<GVariant> params(
+      g_variant_parse(nullptr, c.params, nullptr, nullptr, optics::out(parse_error)));
+  ASSERT_NE(params, nullptr) << parse_error->message;
+  EXPECT_EQ(client.call(c.destination, c.path, c.interface, c.member, params.get()),
+            std::string("error: GDBus.Error:org.freedesktop.DBus.Error.InvalidArgs: ") + c.message);
+  EXPECT_EQ(
+      sim().with_device([](optics_sim::Device &d) { return optics_sim::device_config_text(d); }),
+      before);
+  // The call reached the simulator as sent.
+  auto calls = sim().calls(optics_sim::Match::method(c.interface, c.member).at(c.path));
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].params_text, optics::Owned<gchar>(g_variant_print(params.get(), TRUE)).get());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Members, SimSignatureTest,
+    ::testing::Values(
+        WrongCall{"SetDayNight", kOpticsd, kUnit0, "com.vorn.DayNight1", "SetDayNight",
+                  "(int32 1,)", "SetDayNight takes (s), not (i)"},
+        WrongCall{"GetDayNight", kOpticsd, kUnit0, "com.vorn.DayNight1", "GetDayNight",
+                  "('night',)", "GetDayNight takes no arguments, not (s)"},
+        WrongCall{"SetMagnification", kOpticsd, kUnit0, "com.vorn.Zoom1", "SetMagnification",
+                  "('2',)", "SetMagnification takes (d), not (s)"},
+        WrongCall{"SetZoomTraceMode", kOpticsd, kUnit0, "com.vorn.Zoom1", "SetZoomTraceMode",
+                  "('max', 'const')", "SetZoomTraceMode takes (s), not (ss)"},
+        WrongCall{"SetFBCEnabled", kOpticsd, kUnit0, "com.vorn.Focus1", "SetFBCEnabled",
+                  "(uint32 1,)", "SetFBCEnabled takes (b), not (u)"},
+        WrongCall{"FocusStop", kOpticsd, kUnit0, "com.vorn.Focus1", "Stop", "(0.5,)",
+                  "Stop takes no arguments, not (d)"},
+        WrongCall{"ResetPositions", kOpticsd, kUnit0, "com.vorn.Optics2", "ResetPositions",
+                  "(true, true, false)", "ResetPositions takes (bbbb), not (bbb)"},
+        WrongCall{"GetDriverStatus", kOpticsd, kUnit0, "com.vorn.Optics2", "GetDriverStatus",
+                  "(true,)", "GetDriverStatus takes no arguments, not (b)"},
+        WrongCall{"SetFocusWindow", kPixd0, kFocus0, "com.vorn.ContinuousFocus", "SetFocusWindow",
+                  "(0.1, 0.1, 0.5)", "SetFocusWindow takes (dddd), not (ddd)"},
+        WrongCall{"SetDioptre", kPixd0, kFocus0, "com.vorn.ContinuousFocus", "SetDioptre",
+                  "(int32 2,)", "SetDioptre takes (d), not (i)"},
+        WrongCall{"GetMany", kPixd0, "/com/vorn/Pixd1/ch0/FieldOfView",
+                  "com.vorn.ExtendedProperties", "GetMany", "('com.vorn.FieldOfView',)",
+                  "GetMany takes (sas), not (s)"},
+        WrongCall{"GetManagedObjects", kOpticsd, "/com/vorn", "org.freedesktop.DBus.ObjectManager",
+                  "GetManagedObjects", "('x',)", "GetManagedObjects takes no arguments, not (s)"},
+        WrongCall{"PropertiesGet", kOpticsd, kUnit0, "org.freedesktop.DBus.Properties", "Get",
+                  "('com.vorn.Zoom1',)", "Get takes (ss), not (s)"},
+        WrongCall{"PropertySetOfAnotherType", kPixd0, kFocus0, "org.freedesktop.DBus.Properties",
+                  "Set", "('com.vorn.ContinuousFocus', 'Enabled', <'on'>)",
+                  "Property 'Enabled' is b, not s"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// The same members with their own signatures do change the model, so the
+// refusals above are not a model that ignores every call.
+TEST_F(BusTest, SimulatorTakesTheRightSignatures) {
+  start_sim(optics_sim::Device::with_units(1));
+  Client client(bus_.address());
+  EXPECT_EQ(client.call(kOpticsd, kUnit0, "com.vorn.DayNight1", "SetDayNight",
+                        g_variant_new("(s)", "night")),
+            "()");
+  EXPECT_EQ(client.call(kOpticsd, kUnit0, "com.vorn.DayNight1", "GetDayNight"), "('night',)");
+  EXPECT_EQ(client.call(kOpticsd, kUnit0, "com.vorn.Zoom1", "SetMagnification",
+                        g_variant_new("(d)", 2.5)),
+            "()");
+  EXPECT_EQ(client.call(kPixd0, kFocus0, "org.freedesktop.DBus.Properties", "Set",
+                        g_variant_new("(ssv)", "com.vorn.ContinuousFocus", "Enabled",
+                                      g_variant_new_boolean(TRUE))),
+            "()");
+  sim().with_device([](optics_sim::Device &d) {
+    EXPECT_EQ(d.units[0].daynight_state, "night");
+    EXPECT_EQ(d.units[0].magnification, 2.5);
+    EXPECT_TRUE(d.units[0].autofocus_enabled);
+  });
 }
 
 }  // namespace

@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <csignal>
 
+#include "glib_owners.h"
+
+OPTICS_OWNED_RELEASE(GDataInputStream, g_object_unref)
+
 namespace optics_test {
 
 namespace {
@@ -35,30 +39,38 @@ std::vector<std::string> lines_of(const std::string &text) {
 
 }  // namespace
 
-Ran run_program(const std::vector<std::string> &argv, const std::string &bus) {
+Ran run_program(const std::vector<std::string> &argv, const std::string &bus,
+                const std::vector<std::string> &env) {
   Ran ran;
-  g_autoptr(GSubprocessLauncher) launcher = g_subprocess_launcher_new(static_cast<GSubprocessFlags>(
-      G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_PIPE));
+  optics::Owned<GSubprocessLauncher> launcher(
+      g_subprocess_launcher_new(static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_PIPE |
+                                                              G_SUBPROCESS_FLAGS_STDERR_PIPE)));
   if (bus.empty())
-    g_subprocess_launcher_unsetenv(launcher, "DBUS_SYSTEM_BUS_ADDRESS");
+    g_subprocess_launcher_unsetenv(launcher.get(), "DBUS_SYSTEM_BUS_ADDRESS");
   else
-    g_subprocess_launcher_setenv(launcher, "DBUS_SYSTEM_BUS_ADDRESS", bus.c_str(), TRUE);
-  g_autoptr(GError) error = nullptr;
+    g_subprocess_launcher_setenv(launcher.get(), "DBUS_SYSTEM_BUS_ADDRESS", bus.c_str(), TRUE);
+  for (const std::string &e : env) {
+    const size_t eq = e.find('=');
+    g_subprocess_launcher_setenv(launcher.get(), e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(),
+                                 TRUE);
+  }
+  optics::Owned<GError> error;
   auto args = c_argv(argv);
-  g_autoptr(GSubprocess) p = g_subprocess_launcher_spawnv(launcher, args.data(), &error);
+  optics::Owned<GSubprocess> p(
+      g_subprocess_launcher_spawnv(launcher.get(), args.data(), optics::out(error)));
   if (p == nullptr) {
     ADD_FAILURE() << argv[0] << ": " << error->message;
     return ran;
   }
-  g_autofree gchar *out = nullptr;
-  g_autofree gchar *err = nullptr;
-  if (!g_subprocess_communicate_utf8(p, nullptr, nullptr, &out, &err, &error)) {
+  optics::Owned<gchar> out, err;
+  if (!g_subprocess_communicate_utf8(p.get(), nullptr, nullptr, optics::out(out), optics::out(err),
+                                     optics::out(error))) {
     ADD_FAILURE() << argv[0] << ": " << error->message;
     return ran;
   }
-  ran.status = exit_status(p);
-  ran.out = out ? out : "";
-  ran.err = err ? err : "";
+  ran.status = exit_status(p.get());
+  ran.out = out ? out.get() : "";
+  ran.err = err ? err.get() : "";
   return ran;
 }
 
@@ -84,15 +96,14 @@ std::string canonical_json(const std::string &text) {
 }
 
 TempFile::TempFile(const std::string &contents) {
-  gchar *path = nullptr;
-  gint fd = g_file_open_tmp("optics-test-XXXXXX", &path, nullptr);
+  optics::Owned<gchar> path;
+  gint fd = g_file_open_tmp("optics-test-XXXXXX", optics::out(path), nullptr);
   if (fd < 0) {
     ADD_FAILURE() << "no temporary file";
     return;
   }
   close(fd);
-  path_ = path;
-  g_free(path);
+  path_ = path.get();
   if (!g_file_set_contents(path_.c_str(), contents.data(), contents.size(), nullptr))
     ADD_FAILURE() << "cannot write " << path_;
 }
@@ -102,43 +113,42 @@ TempFile::~TempFile() {
 }
 
 std::string TempFile::read() const {
-  gchar *text = nullptr;
+  optics::Owned<gchar> text;
   gsize length = 0;
-  if (!g_file_get_contents(path_.c_str(), &text, &length, nullptr)) return "";
-  std::string out(text, length);
-  g_free(text);
-  return out;
+  if (!g_file_get_contents(path_.c_str(), optics::out(text), &length, nullptr)) return "";
+  return std::string(text.get(), length);
 }
 
 bool SimProcess::start(const std::vector<std::string> &args) {
   std::vector<std::string> argv{OPTICS_SIM_FILE};
   argv.insert(argv.end(), args.begin(), args.end());
-  g_autoptr(GSubprocessLauncher) launcher =
-      g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE);
-  g_subprocess_launcher_set_stderr_file_path(launcher, err_.path().c_str());
-  g_autoptr(GError) error = nullptr;
+  optics::Owned<GSubprocessLauncher> launcher(
+      g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE));
+  g_subprocess_launcher_set_stderr_file_path(launcher.get(), err_.path().c_str());
+  optics::Owned<GError> error;
   auto c_args = c_argv(argv);
-  process_ = g_subprocess_launcher_spawnv(launcher, c_args.data(), &error);
+  process_.reset(g_subprocess_launcher_spawnv(launcher.get(), c_args.data(), optics::out(error)));
   if (process_ == nullptr) {
     ADD_FAILURE() << "optics-sim: " << error->message;
     return false;
   }
-  g_autoptr(GDataInputStream) out = g_data_input_stream_new(g_subprocess_get_stdout_pipe(process_));
-  g_autofree gchar *line = g_data_input_stream_read_line(out, nullptr, nullptr, nullptr);
+  optics::Owned<GDataInputStream> out(
+      g_data_input_stream_new(g_subprocess_get_stdout_pipe(process_.get())));
+  optics::Owned<gchar> line(g_data_input_stream_read_line(out.get(), nullptr, nullptr, nullptr));
   if (line == nullptr) return false;
-  first_line_ = line;
+  first_line_ = line.get();
   const std::string prefix = "DBUS_SYSTEM_BUS_ADDRESS=";
   if (first_line_.compare(0, prefix.size(), prefix) != 0) return false;
   address_ = first_line_.substr(prefix.size());
   return true;
 }
 
-int SimProcess::stop() {
+int SimProcess::stop(int signal) {
   if (process_ == nullptr) return -1;
-  g_subprocess_send_signal(process_, SIGTERM);
-  g_subprocess_wait(process_, nullptr, nullptr);
-  int status = exit_status(process_);
-  g_clear_object(&process_);
+  g_subprocess_send_signal(process_.get(), signal);
+  g_subprocess_wait(process_.get(), nullptr, nullptr);
+  int status = exit_status(process_.get());
+  process_.reset();
   return status;
 }
 

@@ -6,8 +6,11 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
+
+#include "glib_owners.h"
 
 namespace optics_test {
 
@@ -17,8 +20,10 @@ struct Ran {
   std::string out, err;
 };
 
-// Runs `argv` to its end with DBUS_SYSTEM_BUS_ADDRESS set to `bus` (unset when empty).
-Ran run_program(const std::vector<std::string> &argv, const std::string &bus);
+// Runs `argv` to its end with DBUS_SYSTEM_BUS_ADDRESS set to `bus` (unset
+// when empty), and the variables `env` ("NAME=value") set besides.
+Ran run_program(const std::vector<std::string> &argv, const std::string &bus,
+                const std::vector<std::string> &env = {});
 
 // opticsctl with these arguments, against the bus at `bus`.
 Ran opticsctl(const std::vector<std::string> &args, const std::string &bus);
@@ -45,8 +50,8 @@ class SimProcess {
   ~SimProcess() { stop(); }
   // Starts it with `args` and waits for its address line; false if none came.
   bool start(const std::vector<std::string> &args);
-  // SIGTERM, then waits; the exit status, or -1 when it was not running.
-  int stop();
+  // Sends `signal`, then waits; the exit status, or -1 when it was not running.
+  int stop(int signal = SIGTERM);
   const std::string &address() const { return address_; }
   const std::string &first_line() const { return first_line_; }
   // Everything written to stderr so far.
@@ -59,7 +64,7 @@ class SimProcess {
   std::vector<std::string> calls_with(const std::string &part) const;
 
  private:
-  GSubprocess *process_ = nullptr;
+  optics::Owned<GSubprocess> process_;
   std::string address_, first_line_;
   TempFile err_;
 };

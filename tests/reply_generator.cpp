@@ -29,7 +29,7 @@ double ReplyGenerator::extreme_double() {
                                    std::numeric_limits<double>::max(),
                                    std::numeric_limits<double>::denorm_min()};
   if (chance(0.6)) return kValues[below(G_N_ELEMENTS(kValues))];
-  return g_rand_double_range(rand_, -2000.0, 2000.0);
+  return g_rand_double_range(rand_.get(), -2000.0, 2000.0);
 }
 
 std::string ReplyGenerator::text() {
@@ -65,9 +65,9 @@ GVariant *ReplyGenerator::value(int depth) {
       static const gint32 kInts[] = {0, 1, -1, 65536, 65537, G_MININT32, G_MAXINT32, 3};
       return g_variant_new_int32(kInts[below(G_N_ELEMENTS(kInts))]);
     }
-    case 5: return g_variant_new_uint32(g_rand_int(rand_));
+    case 5: return g_variant_new_uint32(g_rand_int(rand_.get()));
     case 6: return g_variant_new_byte(static_cast<guchar>(below(256)));
-    case 7: return g_variant_new_int64(static_cast<gint64>(g_rand_int(rand_)) << 20);
+    case 7: return g_variant_new_int64(static_cast<gint64>(g_rand_int(rand_.get())) << 20);
     case 8: return g_variant_new_object_path("/com/vorn/Optics0");
     case 9: return g_variant_new("(dddd)", extreme_double(), extreme_double(), extreme_double(),
                                  extreme_double());
@@ -110,7 +110,7 @@ GVariant *ReplyGenerator::body(int depth) {
 }
 
 optics_sim::Answer ReplyGenerator::answer() {
-  const double roll = g_rand_double(rand_);
+  const double roll = g_rand_double(rand_.get());
   if (roll < 0.08) {
     static const char *const kNames[] = {"com.vorn.Error.RequestLost", "com.vorn.Error.Busy",
                                          "org.freedesktop.DBus.Error.Failed"};

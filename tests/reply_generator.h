@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "glib_owners.h"
 #include "simulator.h"
 
 namespace optics_test {
@@ -14,9 +15,6 @@ namespace optics_test {
 class ReplyGenerator {
  public:
   explicit ReplyGenerator(guint32 seed) : rand_(g_rand_new_with_seed(seed)) {}
-  ~ReplyGenerator() { g_rand_free(rand_); }
-  ReplyGenerator(const ReplyGenerator &) = delete;
-  ReplyGenerator &operator=(const ReplyGenerator &) = delete;
 
   // One answer: mostly reply bodies of random shape, sometimes a property
   // value, sometimes a D-Bus error (a lost request among them).
@@ -27,12 +25,12 @@ class ReplyGenerator {
   GVariant *value(int depth);
   double extreme_double();
   std::string text();
-  guint32 below(guint32 n) { return g_rand_int_range(rand_, 0, static_cast<gint32>(n)); }
-  bool chance(double p) { return g_rand_double(rand_) < p; }
+  guint32 below(guint32 n) { return g_rand_int_range(rand_.get(), 0, static_cast<gint32>(n)); }
+  bool chance(double p) { return g_rand_double(rand_.get()) < p; }
 
  private:
   GVariant *dictionary(int depth);
-  GRand *rand_;
+  optics::Owned<GRand> rand_;
 };
 
 }  // namespace optics_test

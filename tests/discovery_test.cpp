@@ -107,6 +107,24 @@ TEST_F(DiscoveryTest, NoUnitsIsCachedAndRefusesEveryIndex) {
   EXPECT_EQ(sim().count(kManagedObjects), 1u);
 }
 
+// Only the object manager's own reply shape is counted; anything more or
+// less is code 3 and leaves the count to be asked again.
+TEST_F(DiscoveryTest, ReplyOfAnotherShapeIsNotCounted) {
+  start_sim(Device::with_units(2));
+  GVariantBuilder objects;
+  g_variant_builder_init(&objects, G_VARIANT_TYPE("a{oa{sa{sv}}}"));
+  GVariant *extra = g_variant_new("(a{oa{sa{sv}}}s)", &objects, "more");
+  sim().script(kManagedObjects, {Answer::reply(extra), Answer::reply(g_variant_new("()"))});
+  for (int attempt = 0; attempt < 2; attempt++) {
+    ErrorSlot err;
+    EXPECT_EQ(dbus_opticsd_optics_get_nbr_of_optics(&err), -1);
+    EXPECT_TRUE(IsOpticsError(err.get(), 3, "Unspecified internal error"));
+  }
+  ErrorSlot err;
+  EXPECT_EQ(dbus_opticsd_optics_get_nbr_of_optics(&err), 2);
+  EXPECT_EQ(sim().count(kManagedObjects), 3u);
+}
+
 TEST_F(DiscoveryTest, DaemonAbsentAtFirstCallFoundAtTheNext) {
   start_sim(Device::with_units(2));
   ASSERT_TRUE(sim().set_opticsd_present(false));

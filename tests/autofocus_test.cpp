@@ -444,14 +444,5 @@ TEST_F(AutofocusTest, EnabledAndWindowAreWritableProperties) {
   EXPECT_EQ(sets[0].params_text, "('com.vorn.ContinuousFocus', 'Enabled', <true>)");
 }
 
-TEST(AutofocusAssertions, GettersRequireOutPointers) {
-  ErrorSlot err;
-  EXPECT_DEATH(optics_get_continuous_autofocus_enabled_status(0, nullptr, &err),
-               "optics.cpp:[0-9]+:optics_get_continuous_autofocus_enabled_status: assertion "
-               "failed: \\(enabled != NULL\\)");
-  EXPECT_DEATH(optics_dioptre_to_generic_focus(0, 1, nullptr, &err),
-               "optics.cpp:[0-9]+:optics_dioptre_to_generic_focus: assertion failed: "
-               "\\(focus_out != NULL\\)");
-}
 
 }  // namespace

@@ -134,11 +134,6 @@ TEST_F(GateTest, ContinuousModeAndQueryFailure) {
 }
 
 // Programming errors abort through GLib's assertion facility.
-TEST(Assertions, NullOutPointer) {
-  EXPECT_DEATH(optics_get_capabilities(0, nullptr, nullptr),
-               "optics.cpp:[0-9]+:optics_get_capabilities: assertion failed: \\(capabilities != NULL\\)");
-}
-
 TEST(Assertions, ErrorLocationNullOrSet) {
   OpticsCapabilities caps;
   const char *expr =

@@ -6,6 +6,7 @@
 
 #include "bus_fixture.h"
 #include "glib_owners.h"
+#include "public_calls.h"
 
 using namespace optics_test;
 using optics_sim::Device;
@@ -179,6 +180,129 @@ TEST_F(ErrorLocationDeathTest, SetLocationIsAnAssertion) {
     optics::Owned<GError> earlier(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "earlier"));
     GError *location = earlier.get();
     EXPECT_DEATH(row.call(&location), location_assertion(row));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Required out-pointers ----
+
+struct OutPointerRow {
+  const char *function;
+  const char *expression;  // as the message gives it, escaped for the matcher
+  std::function<void()> call;
+};
+
+TEST(OutPointerDeathTest, NullOutPointerIsAnAssertion) {
+  static double v;
+  static GError *unset;
+  const char *limits = "min_magnification != NULL && max_magnification != NULL";
+  const char *margins = "min_margin_dioptre != NULL && max_margin_dioptre != NULL";
+  const char *window = "upper_left_x != NULL && upper_left_y != NULL && width != NULL && height != NULL";
+  const char *fov = "wide_horizontal != NULL && wide_vertical != NULL && tele_horizontal != NULL && tele_vertical != NULL";
+  // clang-format off
+  const OutPointerRow rows[] = {
+      {"optics_get_capabilities", "capabilities != NULL", [] { optics_get_capabilities(0, nullptr, nullptr); }},
+      {"optics_get_zoom_speed", "speed != NULL", [] { optics_get_zoom_speed(0, nullptr, nullptr); }},
+      {"optics_get_zoom", "zoom != NULL", [] { optics_get_zoom(0, nullptr, nullptr); }},
+      {"optics_get_magnification_limits", limits, [] { optics_get_magnification_limits(0, nullptr, &v, nullptr); }},
+      {"optics_get_magnification_limits", limits, [] { optics_get_magnification_limits(0, &v, nullptr, nullptr); }},
+      {"optics_get_focus", "focus != NULL", [] { optics_get_focus(0, nullptr, &unset); }},
+      {"optics_get_focus_window", window, [] { optics_get_focus_window(0, nullptr, &v, &v, &v, &unset); }},
+      {"optics_get_focus_window", window, [] { optics_get_focus_window(0, &v, &v, &v, nullptr, &unset); }},
+      {"optics_get_continuous_autofocus_enabled_status", "enabled != NULL", [] { optics_get_continuous_autofocus_enabled_status(0, nullptr, &unset); }},
+      {"optics_dioptre_to_generic_focus", "focus_out != NULL", [] { optics_dioptre_to_generic_focus(0, 1, nullptr, &unset); }},
+      {"optics_get_uncompensated_margin_dioptre_limits", margins, [] { optics_get_uncompensated_margin_dioptre_limits(0, &v, nullptr, nullptr); }},
+      {"optics_get_uncompensated_margin_dioptre_limits", margins, [] { optics_get_uncompensated_margin_dioptre_limits(0, nullptr, &v, nullptr); }},
+      {"optics_get_focus_moving", "moving != NULL", [] { optics_get_focus_moving(0, nullptr, nullptr); }},
+      {"optics_get_daynight_state", "state != NULL", [] { optics_get_daynight_state(0, nullptr, nullptr); }},
+      {"optics_get_daynight_mode", "mode != NULL", [] { optics_get_daynight_mode(0, nullptr, nullptr); }},
+      {"optics_get_camerablock_status", "status != NULL", [] { optics_get_camerablock_status(0, nullptr, nullptr); }},
+      {"optics_get_reset_status", "status != NULL", [] { optics_get_reset_status(0, nullptr, nullptr); }},
+      {"optics_get_fov_limits", fov, [] { optics_get_fov_limits(0, nullptr, &v, &v, &v, nullptr); }},
+      {"optics_get_fov_limits", fov, [] { optics_get_fov_limits(0, &v, &v, &v, nullptr, nullptr); }},
+  };
+  // clang-format on
+  for (const OutPointerRow &row : rows) {
+    SCOPED_TRACE(row.function);
+    const std::string expected = std::string("optics\\.cpp:[0-9]+:") + row.function +
+                                 ": assertion failed: \\(" + row.expression + "\\)";
+    EXPECT_DEATH(row.call(), expected);
+  }
+}
+
+// ---- What every public function checks before anything else ----
+
+const char kInvalidIndex[] = "Invalid parameter value: Invalid optics index";
+
+class OrderTest : public BusTest {
+ protected:
+  // Unit 0 has everything; unit 1 neither zoom nor focus control.
+  void start() {
+    Device d = Device::with_units(2);
+    d.units[1].zoom_controllable = false;
+    d.units[1].focus_controllable = false;
+    start_sim(d);
+  }
+};
+
+TEST_F(OrderTest, IndexIsCheckedFirst) {
+  start();
+  for (const PublicCall &c : public_calls()) {
+    SCOPED_TRACE(c.name);
+    sim().clear_log();
+    ErrorSlot err;
+    const PublicOutcome o = c.call(2, &err);
+    EXPECT_FALSE(o.ok);
+    EXPECT_TRUE(o.untouched);
+    EXPECT_TRUE(IsOpticsError(err.get(), 7, kInvalidIndex));
+    // At most the one discovery of the process; nothing for the unit.
+    for (const auto &call : sim().calls()) EXPECT_EQ(call.member, "GetManagedObjects");
+  }
+}
+
+TEST_F(OrderTest, GateIsCheckedBeforeArgumentsAndExchanges) {
+  start();
+  ErrorSlot warm;
+  OpticsCapabilities caps;
+  ASSERT_TRUE(optics_get_capabilities(1, &caps, &warm));
+  for (const PublicCall &c : public_calls()) {
+    if (c.gate == Gate::None) continue;
+    SCOPED_TRACE(c.name);
+    sim().clear_log();
+    ErrorSlot err;
+    const PublicOutcome o = c.call(1, &err);
+    EXPECT_FALSE(o.ok);
+    EXPECT_TRUE(o.untouched);
+    EXPECT_TRUE(IsOpticsError(err.get(), 8,
+                              c.gate == Gate::Zoom
+                                  ? "Function not supported: Zoom control is not provided"
+                                  : "Function not supported: Focus control is not provided"));
+    EXPECT_TRUE(sim().calls().empty());
+  }
+}
+
+// A record that claims focus without a mode (the query never builds one, the
+// exported cache can hold one): the mode gate answers code 3 and sends nothing.
+TEST_F(OrderTest, FocusWithoutModeIsCodeThreeAtTheModeGate) {
+  start();
+  ErrorSlot warm;
+  OpticsCapabilities caps;
+  ASSERT_TRUE(optics_get_capabilities(0, &caps, &warm));
+  capabilities_list[0]->continuous_focus_supported = FALSE;
+  capabilities_list[0]->installation_focus_supported = FALSE;
+  for (const PublicCall &c : public_calls()) {
+    if (c.gate != Gate::FocusMode && c.gate != Gate::Continuous) continue;
+    SCOPED_TRACE(c.name);
+    sim().clear_log();
+    ErrorSlot err;
+    const PublicOutcome o = c.call(0, &err);
+    EXPECT_FALSE(o.ok);
+    EXPECT_TRUE(o.untouched);
+    EXPECT_TRUE(IsOpticsError(err.get(), 3, "Unspecified internal error"));
+    EXPECT_TRUE(sim().calls().empty());
   }
 }
 

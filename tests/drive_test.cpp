@@ -240,16 +240,6 @@ TEST_F(DriveTest, IndexIsCheckedBeforeAnythingIsAsked) {
   EXPECT_EQ(sim().count(kControllableFocus), 0u);
 }
 
-TEST(DriveAssertions, NullOutPointers) {
-  double value = 0;
-  EXPECT_DEATH(optics_get_uncompensated_margin_dioptre_limits(0, &value, nullptr, nullptr),
-               "optics.cpp:[0-9]+:optics_get_uncompensated_margin_dioptre_limits: assertion "
-               "failed: \\(min_margin_dioptre != NULL && max_margin_dioptre != NULL\\)");
-  EXPECT_DEATH(optics_get_uncompensated_margin_dioptre_limits(0, nullptr, &value, nullptr),
-               "assertion failed: \\(min_margin_dioptre != NULL && max_margin_dioptre != NULL\\)");
-  EXPECT_DEATH(optics_get_focus_moving(0, nullptr, nullptr),
-               "optics.cpp:[0-9]+:optics_get_focus_moving: assertion failed: \\(moving != NULL\\)");
-}
 
 // The demo's focus drive: a movement travels to its target and ends there.
 TEST(DriveMotion, MovementEndsAtItsTarget) {

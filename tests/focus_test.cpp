@@ -461,16 +461,5 @@ TEST(FocusSimulator, InstantSearchAndSetFocusWithMotion) {
   EXPECT_DOUBLE_EQ(device.units[0].focus_position, 0.5);
 }
 
-TEST(FocusAssertions, GettersRequireOutPointers) {
-  double v;
-  ErrorSlot err;
-  EXPECT_DEATH(optics_get_focus(0, nullptr, &err),
-               "optics.cpp:[0-9]+:optics_get_focus: assertion failed: \\(focus != NULL\\)");
-  const char *window =
-      "optics.cpp:[0-9]+:optics_get_focus_window: assertion failed: \\(upper_left_x != NULL && "
-      "upper_left_y != NULL && width != NULL && height != NULL\\)";
-  EXPECT_DEATH(optics_get_focus_window(0, nullptr, &v, &v, &v, &err), window);
-  EXPECT_DEATH(optics_get_focus_window(0, &v, &v, &v, nullptr, &err), window);
-}
 
 }  // namespace

@@ -230,13 +230,5 @@ TEST_F(FovTest, SimulatorServesKnownNamesOnly) {
   EXPECT_EQ(err.get(), nullptr);
 }
 
-TEST(FovAssertions, NullOutPointers) {
-  double v = 0;
-  const char *expr =
-      "optics.cpp:[0-9]+:optics_get_fov_limits: assertion failed: \\(wide_horizontal != NULL && "
-      "wide_vertical != NULL && tele_horizontal != NULL && tele_vertical != NULL\\)";
-  EXPECT_DEATH(optics_get_fov_limits(0, nullptr, &v, &v, &v, nullptr), expr);
-  EXPECT_DEATH(optics_get_fov_limits(0, &v, &v, &v, nullptr, nullptr), expr);
-}
 
 }  // namespace

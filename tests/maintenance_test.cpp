@@ -249,13 +249,6 @@ TEST_F(MaintenanceTest, IndexIsCheckedFirst) {
   EXPECT_EQ(sim().count(Match().at("/com/vorn/Optics1")), 0u);
 }
 
-TEST(MaintenanceAssertions, NullOutPointers) {
-  EXPECT_DEATH(optics_get_camerablock_status(0, nullptr, nullptr),
-               "optics.cpp:[0-9]+:optics_get_camerablock_status: assertion failed: "
-               "\\(status != NULL\\)");
-  EXPECT_DEATH(optics_get_reset_status(0, nullptr, nullptr),
-               "optics.cpp:[0-9]+:optics_get_reset_status: assertion failed: \\(status != NULL\\)");
-}
 
 // The demo's calibration: "progressing" for about a second, then "ready";
 // positions cannot be reset meanwhile.

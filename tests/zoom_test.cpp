@@ -365,18 +365,6 @@ TEST_F(ZoomTest, BindingsCalledDirectly) {
       "Error when making dbus call: GDBus.Error:org.freedesktop.DBus.Error.InvalidArgs"));
 }
 
-TEST(ZoomAssertions, GettersRequireTheirOutPointers) {
-  double v = 0;
-  EXPECT_DEATH(optics_get_zoom_speed(0, nullptr, nullptr),
-               "optics.cpp:[0-9]+:optics_get_zoom_speed: assertion failed: \\(speed != NULL\\)");
-  EXPECT_DEATH(optics_get_zoom(0, nullptr, nullptr),
-               "optics.cpp:[0-9]+:optics_get_zoom: assertion failed: \\(zoom != NULL\\)");
-  const char *limits =
-      "optics.cpp:[0-9]+:optics_get_magnification_limits: assertion failed: "
-      "\\(min_magnification != NULL && max_magnification != NULL\\)";
-  EXPECT_DEATH(optics_get_magnification_limits(0, nullptr, &v, nullptr), limits);
-  EXPECT_DEATH(optics_get_magnification_limits(0, &v, nullptr, nullptr), limits);
-}
 
 // The simulator's motion when changes take time, driven tick by tick.
 TEST(SimulatedZoom, TravelsAtItsSpeedAndStops) {

@@ -236,74 +236,104 @@ TEST(OutPointerDeathTest, NullOutPointerIsAnAssertion) {
 // ---- What every public function checks before anything else ----
 
 const char kInvalidIndex[] = "Invalid parameter value: Invalid optics index";
+const char kNoZoom[] = "Function not supported: Zoom control is not provided";
+const char kNoFocus[] = "Function not supported: Focus control is not provided";
+constexpr Args kBothArgs[] = {Args::Valid, Args::Refused};
+
+const char *args_name(Args a) { return a == Args::Valid ? "valid arguments" : "refused arguments"; }
 
 class OrderTest : public BusTest {
  protected:
-  // Unit 0 has everything; unit 1 neither zoom nor focus control.
-  void start() {
-    Device d = Device::with_units(2);
+  // 0 has everything; 1 neither zoom nor focus control; 2 focus control but
+  // a focus object without either mode; 3 installation focus.
+  void SetUp() override {
+    BusTest::SetUp();
+    Device d = Device::with_units(4);
     d.units[1].zoom_controllable = false;
     d.units[1].focus_controllable = false;
+    d.units[2].zoom_controllable = false;
+    d.units[2].focus = optics_sim::FocusKind::None;
+    d.units[3].focus = optics_sim::FocusKind::Installation;
     start_sim(d);
+  }
+  void warm(guint32 unit) {
+    ErrorSlot err;
+    OpticsCapabilities caps;
+    ASSERT_TRUE(optics_get_capabilities(unit, &caps, &err));
+  }
+  // Every row with `gate` among `gates`, with both argument sets.
+  template <typename F>
+  void each(std::initializer_list<Gate> gates, F check) {
+    for (const PublicCall &c : public_calls()) {
+      bool wanted = false;
+      for (Gate g : gates) wanted |= c.gate == g;
+      if (!wanted) continue;
+      for (Args a : kBothArgs) {
+        SCOPED_TRACE(std::string(c.name) + ", " + args_name(a));
+        sim().clear_log();
+        check(c, a);
+      }
+    }
   }
 };
 
+const std::initializer_list<Gate> kAllGates = {Gate::None, Gate::Zoom, Gate::Focus,
+                                               Gate::FocusMode, Gate::Continuous};
+
 TEST_F(OrderTest, IndexIsCheckedFirst) {
-  start();
-  for (const PublicCall &c : public_calls()) {
-    SCOPED_TRACE(c.name);
-    sim().clear_log();
+  each(kAllGates, [&](const PublicCall &c, Args a) {
     ErrorSlot err;
-    const PublicOutcome o = c.call(2, &err);
+    const PublicOutcome o = c.call(4, a, &err);
     EXPECT_FALSE(o.ok);
     EXPECT_TRUE(o.untouched);
     EXPECT_TRUE(IsOpticsError(err.get(), 7, kInvalidIndex));
-    // At most the one discovery of the process; nothing for the unit.
+    // At most the one discovery of the process; nothing for any unit.
     for (const auto &call : sim().calls()) EXPECT_EQ(call.member, "GetManagedObjects");
-  }
+  });
 }
 
 TEST_F(OrderTest, GateIsCheckedBeforeArgumentsAndExchanges) {
-  start();
-  ErrorSlot warm;
-  OpticsCapabilities caps;
-  ASSERT_TRUE(optics_get_capabilities(1, &caps, &warm));
-  for (const PublicCall &c : public_calls()) {
-    if (c.gate == Gate::None) continue;
-    SCOPED_TRACE(c.name);
-    sim().clear_log();
+  for (guint32 unit : {1u, 2u}) {
+    SCOPED_TRACE("unit " + std::to_string(unit));
+    warm(unit);
+    each({Gate::Zoom, Gate::Focus, Gate::FocusMode, Gate::Continuous},
+         [&](const PublicCall &c, Args a) {
+           ErrorSlot err;
+           const PublicOutcome o = c.call(unit, a, &err);
+           EXPECT_FALSE(o.ok);
+           EXPECT_TRUE(o.untouched);
+           EXPECT_TRUE(IsOpticsError(err.get(), 8, c.gate == Gate::Zoom ? kNoZoom : kNoFocus));
+           EXPECT_TRUE(sim().calls().empty());
+         });
+  }
+}
+
+TEST_F(OrderTest, InstallationUnitIsRefusedBeforeArgumentsAndExchanges) {
+  warm(3);
+  each({Gate::Continuous}, [&](const PublicCall &c, Args a) {
     ErrorSlot err;
-    const PublicOutcome o = c.call(1, &err);
+    const PublicOutcome o = c.call(3, a, &err);
     EXPECT_FALSE(o.ok);
     EXPECT_TRUE(o.untouched);
-    EXPECT_TRUE(IsOpticsError(err.get(), 8,
-                              c.gate == Gate::Zoom
-                                  ? "Function not supported: Zoom control is not provided"
-                                  : "Function not supported: Focus control is not provided"));
+    EXPECT_TRUE(IsOpticsError(err.get(), 8, c.installation_refusal));
     EXPECT_TRUE(sim().calls().empty());
-  }
+  });
 }
 
 // A record that claims focus without a mode (the query never builds one, the
 // exported cache can hold one): the mode gate answers code 3 and sends nothing.
 TEST_F(OrderTest, FocusWithoutModeIsCodeThreeAtTheModeGate) {
-  start();
-  ErrorSlot warm;
-  OpticsCapabilities caps;
-  ASSERT_TRUE(optics_get_capabilities(0, &caps, &warm));
+  warm(0);
   capabilities_list[0]->continuous_focus_supported = FALSE;
   capabilities_list[0]->installation_focus_supported = FALSE;
-  for (const PublicCall &c : public_calls()) {
-    if (c.gate != Gate::FocusMode && c.gate != Gate::Continuous) continue;
-    SCOPED_TRACE(c.name);
-    sim().clear_log();
+  each({Gate::FocusMode, Gate::Continuous}, [&](const PublicCall &c, Args a) {
     ErrorSlot err;
-    const PublicOutcome o = c.call(0, &err);
+    const PublicOutcome o = c.call(0, a, &err);
     EXPECT_FALSE(o.ok);
     EXPECT_TRUE(o.untouched);
     EXPECT_TRUE(IsOpticsError(err.get(), 3, "Unspecified internal error"));
     EXPECT_TRUE(sim().calls().empty());
-  }
+  });
 }
 
 }  // namespace

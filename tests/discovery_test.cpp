@@ -1,5 +1,6 @@
 // Unit discovery and the capability record: what is asked, what is cached.
 #include "bus_fixture.h"
+#include "glib_owners.h"
 
 using namespace optics_test;
 using optics_sim::Answer;
@@ -157,11 +158,11 @@ TEST_F(DiscoveryTest, NoBusConnectionIsCodeOne) {
   OpticsCapabilities caps;
   EXPECT_FALSE(optics_get_capabilities(0, &caps, &err));
   // The bus library's own message, carried unchanged.
-  GError *bus_error = nullptr;
-  EXPECT_EQ(g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, &bus_error), nullptr);
+  optics::Owned<GError> bus_error;
+  optics::Owned<GDBusConnection> none(g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, optics::out(bus_error)));
+  EXPECT_EQ(none, nullptr);
   ASSERT_NE(bus_error, nullptr);
   EXPECT_TRUE(IsOpticsError(err.get(), 1, std::string("Failed to obtain dbus connection: ") + bus_error->message));
-  g_error_free(bus_error);
 }
 
 // Capability derivation from the two properties and the introspection text.

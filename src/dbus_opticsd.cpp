@@ -28,7 +28,8 @@ constexpr Access M = Access::Method;
 constexpr Access P = Access::Property;
 
 // clang-format off
-//                                      daemon object interface member                      access type low  high  message
+// One row per member or property: daemon, image-daemon object, interface,
+// member, method or property, the answer's type, its range, the code 9 text.
 constexpr Binding kControllableZoom    {D, nullptr, kZoom,     "ControllableZoom",          P, "b"};
 constexpr Binding kControllableFocus   {D, nullptr, kFocus,    "ControllableFocus",         P, "b"};
 constexpr Binding kSetZoomTraceMode    {D, nullptr, kZoom,     "SetZoomTraceMode",          M, nullptr};
@@ -38,8 +39,6 @@ constexpr Binding kSetMagnification    {D, nullptr, kZoom,     "SetMagnification
 constexpr Binding kGetMagnification    {D, nullptr, kZoom,     "GetMagnification",          M, "d", 0, 1000, "Invalid magnification"};
 constexpr Binding kMaxMagnification    {D, nullptr, kZoom,     "MaxMagnification",          P, "d", 1, 1000, "Invalid max magnification"};
 constexpr Binding kStopZoom            {D, nullptr, kZoom,     "Stop",                      M, nullptr};
-constexpr Binding kMinMarginDioptre    {D, nullptr, kFocus,    "MinMarginDioptre",          P, "d"};
-constexpr Binding kMaxMarginDioptre    {D, nullptr, kFocus,    "MaxMarginDioptre",          P, "d"};
 constexpr Binding kSetIrCompensation   {D, nullptr, kFocus,    "SetEnabledIrCompensation",  M, nullptr};
 constexpr Binding kStopFocus           {D, nullptr, kFocus,    "Stop",                      M, nullptr};
 constexpr Binding kFocusMoving         {D, nullptr, kFocus,    "isMoving",                  P, "b"};
@@ -110,7 +109,7 @@ bool unit_count(guint32 optics_index, gint32 *count, GError **error) {
 __attribute__((destructor)) void free_capabilities_list() {
   if (capabilities_list == nullptr) return;
   for (gint32 i = 0; i < nbr_of_optics; i++) {
-    g_free(capabilities_list[i]);  // the records are the exported cache's, not owners'
+    g_free(capabilities_list[i]);  // an exported C array of plain records: no owner holds them
     capabilities_list[i] = nullptr;
   }
   g_free(capabilities_list);  // likewise
@@ -236,8 +235,7 @@ gboolean dbus_opticsd_zoom_update_magnification_limits(guint32 optics_index,
   if (!unit_count(optics_index, &count, error)) return FALSE;
   // A refused maximum (NaN included) leaves the cache as it was.
   gdouble maximum = 0;
-  if (!optics::read_double(optics_index, kMaxMagnification, nullptr, &maximum, error))
-    return FALSE;
+  if (!optics::read_double(optics_index, kMaxMagnification, nullptr, &maximum, error)) return FALSE;
   if (max_magnifications == nullptr) max_magnifications = g_new0(gdouble, count);
   max_magnifications[optics_index] = maximum;
   *min_magnification = 1.0;
@@ -274,10 +272,10 @@ gboolean dbus_opticsd_focus_get_uncompensated_margin_dioptre_limits(guint32 opti
   OPTICS_ASSERT_ERROR_LOCATION(error);
   // Both are read before either is checked, so both reads are always made.
   Owned<GVariant> min_value(
-      dbus_get_property_opticsd(optics_index, kFocus, kMinMarginDioptre.member, error));
+      dbus_get_property_opticsd(optics_index, kFocus, "MinMarginDioptre", error));
   if (!min_value) return FALSE;
   Owned<GVariant> max_value(
-      dbus_get_property_opticsd(optics_index, kFocus, kMaxMarginDioptre.member, error));
+      dbus_get_property_opticsd(optics_index, kFocus, "MaxMarginDioptre", error));
   if (!max_value) return FALSE;
   if (!optics::value_has_type(min_value.get(), G_VARIANT_TYPE_DOUBLE, error) ||
       !optics::value_has_type(max_value.get(), G_VARIANT_TYPE_DOUBLE, error))
@@ -356,8 +354,8 @@ gboolean dbus_opticsd_daynight_get_daynight_mode(guint32 optics_index, OpticsDay
                                                  GError **error) {
   OPTICS_ASSERT_ERROR_LOCATION(error);
   gint32 value = 0;
-  if (!optics::read_name(optics_index, kGetDayNightMode, enum_utils_string_to_daynight_mode,
-                         &value, error))
+  if (!optics::read_name(optics_index, kGetDayNightMode, enum_utils_string_to_daynight_mode, &value,
+                         error))
     return FALSE;
   *mode = static_cast<OpticsDaynightMode>(value);
   return TRUE;

@@ -22,7 +22,7 @@ constexpr Access M = Access::Method;
 constexpr Access P = Access::Property;
 
 // clang-format off
-//                                        daemon object   interface         member                               access type low high message
+// One row per member or property, as in dbus_opticsd.cpp.
 constexpr Binding kIntrospect            {X, "Focus",     kIntrospectable,  "Introspect",                        M, "s"};
 constexpr Binding kSetEnabled            {X, "Focus",     kContinuous,      "SetEnabled",                        M, nullptr};
 constexpr Binding kEnabled               {X, "Focus",     kContinuous,      "Enabled",                           P, "b"};
@@ -212,9 +212,9 @@ gboolean dbus_pixd_fov_get_fov_limits(guint32 channel, gdouble *wide_horizontal,
                                       gdouble *wide_vertical, gdouble *tele_horizontal,
                                       gdouble *tele_vertical, GError **error) {
   OPTICS_ASSERT_ERROR_LOCATION(error);
-  Owned<GVariant> dict = optics::ask(
-      channel, kGetManyFov, g_variant_new("(s^as)", "com.vorn.FieldOfView", fov_property_names),
-      error);
+  Owned<GVariant> dict =
+      optics::ask(channel, kGetManyFov,
+                  g_variant_new("(s^as)", "com.vorn.FieldOfView", fov_property_names), error);
   if (!dict) return FALSE;
   // The lookup below would be a GLib critical on any other dictionary type.
   if (!g_variant_is_of_type(dict.get(), G_VARIANT_TYPE("a{sd}")) &&

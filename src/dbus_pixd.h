@@ -15,23 +15,23 @@ OPTICS_API gboolean dbus_pixd_autofocus_get_focus(guint32 channel, gdouble *focu
                                                   OpticsFocusMode focus_mode, GError **error);
 OPTICS_API gboolean dbus_pixd_autofocus_set_focus_window(guint32 channel,
                                                          OpticsFocusMode focus_mode,
-                                                         gdouble upper_left_x,
-                                                         gdouble upper_left_y, gdouble width,
-                                                         gdouble height, GError **error);
+                                                         gdouble upper_left_x, gdouble upper_left_y,
+                                                         gdouble width, gdouble height,
+                                                         GError **error);
 OPTICS_API gboolean dbus_pixd_autofocus_get_focus_window(guint32 channel,
                                                          OpticsFocusMode focus_mode,
                                                          gdouble *upper_left_x,
                                                          gdouble *upper_left_y, gdouble *width,
                                                          gdouble *height, GError **error);
-OPTICS_API gboolean dbus_pixd_autofocus_perform_search(guint32 channel,
-                                                       OpticsFocusMode focus_mode,
+OPTICS_API gboolean dbus_pixd_autofocus_perform_search(guint32 channel, OpticsFocusMode focus_mode,
                                                        GError **error);
 
 OPTICS_API gboolean dbus_pixd_autofocus_enable_continuous_autofocus(guint32 channel,
                                                                     gboolean enabled,
                                                                     GError **error);
-OPTICS_API gboolean dbus_pixd_autofocus_get_continuous_autofocus_enabled_status(
-    guint32 channel, gboolean *enabled, GError **error);
+OPTICS_API gboolean dbus_pixd_autofocus_get_continuous_autofocus_enabled_status(guint32 channel,
+                                                                                gboolean *enabled,
+                                                                                GError **error);
 OPTICS_API gboolean dbus_pixd_autofocus_set_focus_near_limit(guint32 channel, gdouble near_limit,
                                                              GError **error);
 OPTICS_API gboolean dbus_pixd_autofocus_set_focus_far_limit(guint32 channel, gdouble far_limit,
@@ -42,13 +42,11 @@ OPTICS_API gboolean dbus_pixd_autofocus_dioptre_to_focus(guint32 channel, gdoubl
                                                          gdouble *focus_out, GError **error);
 OPTICS_API gboolean dbus_pixd_autofocus_set_dome_compensation(guint32 channel, gboolean enabled,
                                                               GError **error);
-OPTICS_API gboolean dbus_pixd_autofocus_set_assisted_autofocus(guint32 channel,
-                                                               gboolean enabled,
+OPTICS_API gboolean dbus_pixd_autofocus_set_assisted_autofocus(guint32 channel, gboolean enabled,
                                                                GError **error);
 
 OPTICS_API gboolean dbus_pixd_fov_get_fov_limits(guint32 channel, gdouble *wide_horizontal,
-                                                 gdouble *wide_vertical,
-                                                 gdouble *tele_horizontal,
+                                                 gdouble *wide_vertical, gdouble *tele_horizontal,
                                                  gdouble *tele_vertical, GError **error);
 
 G_END_DECLS

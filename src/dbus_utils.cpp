@@ -41,8 +41,8 @@ bool value_has_type(GVariant *value, const GVariantType *type, GError **error) {
 
 namespace {
 
-using optics::Owned;
 using optics::out;
+using optics::Owned;
 
 constexpr gchar kOpticsdName[] = "com.vorn.Optics2";
 constexpr gchar kProperties[] = "org.freedesktop.DBus.Properties";
@@ -60,9 +60,9 @@ Owned<GVariant> adopt_parameters(GVariant *parameters) {
 Owned<GVariant> call_once(GDBusConnection *bus, const gchar *name, const gchar *path,
                           const gchar *interface, const gchar *method, GVariant *parameters,
                           Owned<GError> &call_error) {
-  return Owned<GVariant>(g_dbus_connection_call_sync(bus, name, path, interface, method,
-                                                     parameters, nullptr, G_DBUS_CALL_FLAGS_NONE,
-                                                     -1, nullptr, out(call_error)));
+  return Owned<GVariant>(g_dbus_connection_call_sync(bus, name, path, interface, method, parameters,
+                                                     nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+                                                     out(call_error)));
 }
 
 GVariant *fail_call(const Owned<GError> &call_error, GError **error) {
@@ -205,8 +205,8 @@ gboolean read_answer(guint32 unit, const Binding &b, GError **error) {
   return read_boolean(unit, b, &yes, error) && yes;
 }
 
-gboolean send_confirmed(guint32 unit, const Binding &b, GVariant *parameters,
-                        guint32 refused_code, GError **error) {
+gboolean send_confirmed(guint32 unit, const Binding &b, GVariant *parameters, guint32 refused_code,
+                        GError **error) {
   Owned<GVariant> answer = ask(unit, b, parameters, error);
   if (!answer) return FALSE;
   if (!g_variant_get_boolean(answer.get())) {
@@ -216,8 +216,8 @@ gboolean send_confirmed(guint32 unit, const Binding &b, GVariant *parameters,
   return TRUE;
 }
 
-gboolean read_name(guint32 unit, const Binding &b, gint32 (*to_value)(const gchar *),
-                   gint32 *out, GError **error) {
+gboolean read_name(guint32 unit, const Binding &b, gint32 (*to_value)(const gchar *), gint32 *out,
+                   GError **error) {
   Owned<GVariant> answer = ask(unit, b, nullptr, error);
   if (!answer) return FALSE;
   const gchar *name = g_variant_get_string(answer.get(), nullptr);

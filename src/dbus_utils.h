@@ -11,8 +11,7 @@
 G_BEGIN_DECLS
 
 OPTICS_API GVariant *dbus_call_opticsd(guint32 optics_index, const gchar *interface,
-                                       const gchar *method, GVariant *parameters,
-                                       GError **error);
+                                       const gchar *method, GVariant *parameters, GError **error);
 OPTICS_API GVariant *dbus_call_pixd(guint32 channel, const gchar *object, const gchar *interface,
                                     const gchar *method, GVariant *parameters, GError **error);
 OPTICS_API GVariant *dbus_get_property_opticsd(guint32 optics_index, const gchar *interface,
@@ -34,8 +33,7 @@ Owned<GDBusConnection> system_bus(GError **error);
 
 // Child `index` of a reply tuple, when the reply has it and it has `type`;
 // otherwise code 3 and nullptr.
-Owned<GVariant> reply_child(GVariant *reply, gsize index, const GVariantType *type,
-                            GError **error);
+Owned<GVariant> reply_child(GVariant *reply, gsize index, const GVariantType *type, GError **error);
 
 // The same check for a value that is about to be read.
 bool value_has_type(GVariant *value, const GVariantType *type, GError **error);
@@ -49,9 +47,9 @@ enum class Access { Method, Property };
 // is child 0 of its reply, a property's its value.
 struct Binding {
   Daemon daemon;
-  const gchar *object;     // the image daemon's object ("Focus", "FieldOfView")
+  const gchar *object;  // the image daemon's object ("Focus", "FieldOfView")
   const gchar *interface;
-  const gchar *member;     // the method called or the property read
+  const gchar *member;  // the method called or the property read
   Access access;
   const gchar *type = nullptr;     // the answer's type; nullptr: the reply is not read
   gdouble low = 0, high = 0;       // inclusive range of a double answer
@@ -75,19 +73,17 @@ gboolean read_boolean(guint32 unit, const Binding &b, gboolean *out, GError **er
 gboolean read_answer(guint32 unit, const Binding &b, GError **error);
 
 // A call whose boolean answer confirms it; a refusal gives `refused_code`.
-gboolean send_confirmed(guint32 unit, const Binding &b, GVariant *parameters,
-                        guint32 refused_code, GError **error);
+gboolean send_confirmed(guint32 unit, const Binding &b, GVariant *parameters, guint32 refused_code,
+                        GError **error);
 
 // A name answer turned into an enumeration value; code 9 with the binding's
 // format (one %s) for a name the enumeration lacks.
-gboolean read_name(guint32 unit, const Binding &b, gint32 (*to_value)(const gchar *),
-                   gint32 *out, GError **error);
+gboolean read_name(guint32 unit, const Binding &b, gint32 (*to_value)(const gchar *), gint32 *out,
+                   GError **error);
 
 // A boolean parameter tuple: any non-zero gboolean is true, where a GVariant
 // boolean would keep only the low byte.
-inline GVariant *boolean_parameters(gboolean value) {
-  return g_variant_new("(b)", value != FALSE);
-}
+inline GVariant *boolean_parameters(gboolean value) { return g_variant_new("(b)", value != FALSE); }
 
 }  // namespace optics
 

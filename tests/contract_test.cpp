@@ -86,8 +86,10 @@ std::string location_assertion(const LocationRow &row) {
          ": assertion failed: \\(error != NULL && \\*error == NULL\\)";
 }
 
-#define ROW(unit, fn, ...) \
-  LocationRow { unit, #fn, [](GError **e) { (void)fn(__VA_ARGS__); } }
+#define ROW(unit, fn, ...)                               \
+  LocationRow {                                          \
+    unit, #fn, [](GError **e) { (void)fn(__VA_ARGS__); } \
+  }
 
 // Every exported function below the public ones that takes an error location.
 const std::vector<LocationRow> &lower_layer_rows() {
@@ -200,8 +202,11 @@ TEST(OutPointerDeathTest, NullOutPointerIsAnAssertion) {
   static GError *unset;
   const char *limits = "min_magnification != NULL && max_magnification != NULL";
   const char *margins = "min_margin_dioptre != NULL && max_margin_dioptre != NULL";
-  const char *window = "upper_left_x != NULL && upper_left_y != NULL && width != NULL && height != NULL";
-  const char *fov = "wide_horizontal != NULL && wide_vertical != NULL && tele_horizontal != NULL && tele_vertical != NULL";
+  const char *window =
+      "upper_left_x != NULL && upper_left_y != NULL && width != NULL && height != NULL";
+  const char *fov =
+      "wide_horizontal != NULL && wide_vertical != NULL && tele_horizontal != NULL && "
+      "tele_vertical != NULL";
   // clang-format off
   const OutPointerRow rows[] = {
       {"optics_get_capabilities", "capabilities != NULL", [] { optics_get_capabilities(0, nullptr, nullptr); }},
@@ -277,8 +282,8 @@ class OrderTest : public BusTest {
   }
 };
 
-const std::initializer_list<Gate> kAllGates = {Gate::None, Gate::Zoom, Gate::Focus,
-                                               Gate::FocusMode, Gate::Continuous};
+const std::initializer_list<Gate> kAllGates = {Gate::None, Gate::Zoom, Gate::Focus, Gate::FocusMode,
+                                               Gate::Continuous};
 
 TEST_F(OrderTest, IndexIsCheckedFirst) {
   each(kAllGates, [&](const PublicCall &c, Args a) {

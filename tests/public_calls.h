@@ -30,7 +30,8 @@ struct PublicCall {
   const char *name;
   Gate gate;
   std::function<PublicOutcome(guint32 unit, Args args, GError **error)> call;
-  const char *installation_refusal = nullptr;  // Continuous rows: the message for an installation unit
+  const char *installation_refusal =
+      nullptr;  // Continuous rows: the message for an installation unit
 };
 
 namespace public_calls_detail {
@@ -66,7 +67,8 @@ inline gdouble pick(Args a, gdouble valid, gdouble refused) {
 }
 
 constexpr char kNoContinuous[] = "Function not supported: Continuous autofocus is not supported";
-constexpr char kNoSpot[] = "Function not supported: Spotfocus is only supported for continuous focus";
+constexpr char kNoSpot[] =
+    "Function not supported: Spotfocus is only supported for continuous focus";
 constexpr char kPlain8[] = "Function not supported";
 
 }  // namespace public_calls_detail

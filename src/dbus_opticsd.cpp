@@ -1,15 +1,59 @@
-// Bindings of the optics daemon: unit discovery and the capability record.
+// Bindings of the optics daemon: unit discovery, the capability record, and
+// the members of each family, most of them one row of a table below.
+#include "dbus_opticsd.h"
+
 #include <cstring>
 
-#include "glib_ptr.h"
-#include "optics_lowlevel.h"
+#include "dbus_pixd.h"
+#include "dbus_utils.h"
+#include "enum_utils.h"
+#include "optics_assert.h"
+#include "validators.h"
 
-using optics::ConnectionPtr;
-using optics::ErrorOut;
-using optics::ErrorPtr;
-using optics::VariantPtr;
+using optics::Access;
+using optics::Binding;
+using optics::Daemon;
+using optics::out;
+using optics::Owned;
 
 namespace {
+
+constexpr gchar kOptics[] = "com.vorn.Optics2";
+constexpr gchar kZoom[] = "com.vorn.Zoom1";
+constexpr gchar kFocus[] = "com.vorn.Focus1";
+constexpr gchar kDayNight[] = "com.vorn.DayNight1";
+
+constexpr Daemon D = Daemon::Opticsd;
+constexpr Access M = Access::Method;
+constexpr Access P = Access::Property;
+
+// clang-format off
+// One row per member or property: daemon, image-daemon object, interface,
+// member, method or property, the answer's type, its range, the code 9 text.
+constexpr Binding kControllableZoom    {D, nullptr, kZoom,     "ControllableZoom",          P, "b"};
+constexpr Binding kControllableFocus   {D, nullptr, kFocus,    "ControllableFocus",         P, "b"};
+constexpr Binding kSetZoomTraceMode    {D, nullptr, kZoom,     "SetZoomTraceMode",          M, nullptr};
+constexpr Binding kSetZoomSpeed        {D, nullptr, kZoom,     "SetZoomSpeed",              M, nullptr};
+constexpr Binding kGetZoomSpeed        {D, nullptr, kZoom,     "GetZoomSpeed",              M, "d", 0, 1,    "Invalid zoom speed"};
+constexpr Binding kSetMagnification    {D, nullptr, kZoom,     "SetMagnification",          M, nullptr};
+constexpr Binding kGetMagnification    {D, nullptr, kZoom,     "GetMagnification",          M, "d", 0, 1000, "Invalid magnification"};
+constexpr Binding kMaxMagnification    {D, nullptr, kZoom,     "MaxMagnification",          P, "d", 1, 1000, "Invalid max magnification"};
+constexpr Binding kStopZoom            {D, nullptr, kZoom,     "Stop",                      M, nullptr};
+constexpr Binding kSetIrCompensation   {D, nullptr, kFocus,    "SetEnabledIrCompensation",  M, nullptr};
+constexpr Binding kStopFocus           {D, nullptr, kFocus,    "Stop",                      M, nullptr};
+constexpr Binding kFocusMoving         {D, nullptr, kFocus,    "isMoving",                  P, "b"};
+constexpr Binding kSetFBCEnabled       {D, nullptr, kFocus,    "SetFBCEnabled",             M, nullptr};
+constexpr Binding kFBCSupported        {D, nullptr, kFocus,    "FBCSupported",              P, "b"};
+constexpr Binding kSetDayNight         {D, nullptr, kDayNight, "SetDayNight",               M, nullptr};
+constexpr Binding kGetDayNight         {D, nullptr, kDayNight, "GetDayNight",               M, "s", 0, 0,    "Invalid daynight state: %s"};
+constexpr Binding kSetDayNightMode     {D, nullptr, kDayNight, "SetDayNightMode",           M, nullptr};
+constexpr Binding kGetDayNightMode     {D, nullptr, kDayNight, "GetDayNightMode",           M, "s", 0, 0,    "Invalid daynight mode: %s"};
+constexpr Binding kControllableDayNight{D, nullptr, kDayNight, "ControllableDayNight",      P, "b"};
+constexpr Binding kReset               {D, nullptr, kOptics,   "Reset",                     M, nullptr};
+constexpr Binding kResetPositions      {D, nullptr, kOptics,   "ResetPositions",            M, "b"};
+constexpr Binding kGetDriverStatus     {D, nullptr, kOptics,   "GetDriverStatus",           M, "i"};
+constexpr Binding kResetStatus         {D, nullptr, kOptics,   "ResetStatus",               P, "s", 0, 0,    "Invalid reset status: %s"};
+// clang-format on
 
 // Units found by the object manager; negative until a discovery succeeds.
 gint32 nbr_of_optics = -1;
@@ -22,69 +66,39 @@ bool is_unit_path(const gchar *path) {
   return strlen(path) == stem + 1 && memcmp(path, kUnitPathStem, stem) == 0;
 }
 
+// Only the object manager's own reply counts: "(a{oa{sa{sv}}})" and nothing more.
 gint32 count_units(GVariant *reply, GError **error) {
-  VariantPtr objects = optics::reply_child(reply, 0, G_VARIANT_TYPE("a{oa{sa{sv}}}"), error);
-  if (!objects) return -1;
+  if (!g_variant_is_of_type(reply, G_VARIANT_TYPE("(a{oa{sa{sv}}})"))) {
+    set_optics_error(error, OPTICS_ERROR_INTERNAL);
+    return -1;
+  }
+  Owned<GVariant> objects(g_variant_get_child_value(reply, 0));
   gint32 count = 0;
   const gsize n = g_variant_n_children(objects.get());
   for (gsize i = 0; i < n; i++) {
-    VariantPtr entry(g_variant_get_child_value(objects.get(), i));
-    VariantPtr path(g_variant_get_child_value(entry.get(), 0));
+    Owned<GVariant> entry(g_variant_get_child_value(objects.get(), i));
+    Owned<GVariant> path(g_variant_get_child_value(entry.get(), 0));
     if (is_unit_path(g_variant_get_string(path.get(), nullptr))) count++;
   }
   return count;
 }
 
-// Answer-not-success read of a boolean property: FALSE also on failure.
-gboolean read_bool_property(guint32 optics_index, const gchar *interface, const gchar *property,
-                            GError **error) {
-  VariantPtr value(dbus_get_property_opticsd(optics_index, interface, property, error));
-  if (!value || !optics::value_has_type(value.get(), G_VARIANT_TYPE_BOOLEAN, error)) return FALSE;
-  return g_variant_get_boolean(value.get());
-}
-
 // Sends an enumeration value as its name; code 3, and no call, for a value
 // the enumeration does not have.
-gboolean send_value_name(guint32 optics_index, const gchar *interface, const gchar *method,
-                         const gchar *name, GError **error) {
+gboolean send_name(guint32 optics_index, const Binding &b, const gchar *name, GError **error) {
   if (name == nullptr) {
     set_optics_error(error, OPTICS_ERROR_INTERNAL);
     return FALSE;
   }
-  return optics::opticsd_exchange(optics_index, interface, method, g_variant_new("(s)", name),
-                                  error);
-}
-
-// Reads an enumeration value from its name; code 9 quoting a name it lacks.
-// `detail` is a format with one %s for the received text.
-bool read_value_name(GVariant *text, gint32 (*to_value)(const gchar *), const gchar *detail,
-                     gint32 *out, GError **error) {
-  const gchar *name = g_variant_get_string(text, nullptr);
-  const gint32 value = to_value(name);
-  if (value < 0) {
-    optics::set_unexpected_return(error, detail, name);
-    return false;
-  }
-  *out = value;
-  return true;
-}
-
-// Child 0 of a reply read as an enumeration name.
-bool reply_value_name(guint32 optics_index, const gchar *interface, const gchar *method,
-                      gint32 (*to_value)(const gchar *), const gchar *detail, gint32 *out,
-                      GError **error) {
-  VariantPtr reply(dbus_call_opticsd(optics_index, interface, method, nullptr, error));
-  if (*error != nullptr) return false;
-  VariantPtr child = optics::reply_child(reply.get(), 0, G_VARIANT_TYPE_STRING, error);
-  return child && read_value_name(child.get(), to_value, detail, out, error);
+  return optics::send(optics_index, b, g_variant_new("(s)", name), error);
 }
 
 // The count check of the bindings that index the caches: code 3 when the
 // index names no unit (the public functions have given code 7 before).
 bool unit_count(guint32 optics_index, gint32 *count, GError **error) {
   const gint32 n = dbus_opticsd_optics_get_nbr_of_optics(error);
-  if (*error != nullptr) return false;
-  if (n <= 0 || optics_index >= static_cast<guint32>(n)) {
+  if (n < 0) return false;
+  if (n == 0 || optics_index >= static_cast<guint32>(n)) {
     set_optics_error(error, OPTICS_ERROR_INTERNAL);
     return false;
   }
@@ -95,10 +109,10 @@ bool unit_count(guint32 optics_index, gint32 *count, GError **error) {
 __attribute__((destructor)) void free_capabilities_list() {
   if (capabilities_list == nullptr) return;
   for (gint32 i = 0; i < nbr_of_optics; i++) {
-    g_free(capabilities_list[i]);
+    g_free(capabilities_list[i]);  // an exported C array of plain records: no owner holds them
     capabilities_list[i] = nullptr;
   }
-  g_free(capabilities_list);
+  g_free(capabilities_list);  // likewise
   capabilities_list = nullptr;
 }
 
@@ -109,14 +123,15 @@ extern "C" {
 OpticsCapabilities **capabilities_list = nullptr;
 
 gint32 dbus_opticsd_optics_get_nbr_of_optics(GError **error) {
+  OPTICS_ASSERT_ERROR_LOCATION(error);
   if (nbr_of_optics >= 0) return nbr_of_optics;
-  ConnectionPtr bus = optics::system_bus(error);
+  Owned<GDBusConnection> bus = optics::system_bus(error);
   if (!bus) return -1;
-  ErrorPtr call_error;
-  VariantPtr reply(g_dbus_connection_call_sync(
+  Owned<GError> call_error;
+  Owned<GVariant> reply(g_dbus_connection_call_sync(
       bus.get(), "com.vorn.Optics2", "/com/vorn", "org.freedesktop.DBus.ObjectManager",
       "GetManagedObjects", g_variant_new("()"), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
-      ErrorOut(call_error)));
+      out(call_error)));
   bus.reset();
   if (!reply) {
     set_detailed_optics_error(error, OPTICS_ERROR_DBUS_CALL, call_error ? call_error->message : "");
@@ -129,6 +144,7 @@ gint32 dbus_opticsd_optics_get_nbr_of_optics(GError **error) {
 
 gboolean dbus_opticsd_optics_get_capabilities(guint32 optics_index,
                                               OpticsCapabilities *capabilities, GError **error) {
+  OPTICS_ASSERT_ERROR_LOCATION(error);
   gint32 n = 0;
   if (!unit_count(optics_index, &n, error)) return FALSE;
   if (capabilities_list == nullptr) capabilities_list = g_new0(OpticsCapabilities *, n);
@@ -137,14 +153,16 @@ gboolean dbus_opticsd_optics_get_capabilities(guint32 optics_index,
     return TRUE;
   }
 
-  const gboolean zoom = dbus_opticsd_zoom_is_zoom_controllable(optics_index, error);
-  if (*error != nullptr) return FALSE;
-  const gboolean focus = dbus_opticsd_focus_is_focus_controllable(optics_index, error);
-  if (*error != nullptr) return FALSE;
+  // The three questions answer FALSE also on failure: each is caught apart.
+  Owned<GError> failure;
+  const gboolean zoom = dbus_opticsd_zoom_is_zoom_controllable(optics_index, out(failure));
+  if (optics::propagate(failure, error)) return FALSE;
+  const gboolean focus = dbus_opticsd_focus_is_focus_controllable(optics_index, out(failure));
+  if (optics::propagate(failure, error)) return FALSE;
   OpticsFocusMode mode = OPTICS_FOCUS_MODE_NONE;
   if (focus) {
-    mode = dbus_pixd_autofocus_get_focus_mode(optics_index, error);
-    if (*error != nullptr) return FALSE;
+    mode = dbus_pixd_autofocus_get_focus_mode(optics_index, out(failure));
+    if (optics::propagate(failure, error)) return FALSE;
   }
 
   OpticsCapabilities *record = g_new0(OpticsCapabilities, 1);
@@ -159,11 +177,13 @@ gboolean dbus_opticsd_optics_get_capabilities(guint32 optics_index,
 }
 
 gboolean dbus_opticsd_zoom_is_zoom_controllable(guint32 optics_index, GError **error) {
-  return read_bool_property(optics_index, "com.vorn.Zoom1", "ControllableZoom", error);
+  OPTICS_ASSERT_ERROR_LOCATION(error);
+  return optics::read_answer(optics_index, kControllableZoom, error);
 }
 
 gboolean dbus_opticsd_focus_is_focus_controllable(guint32 optics_index, GError **error) {
-  return read_bool_property(optics_index, "com.vorn.Focus1", "ControllableFocus", error);
+  OPTICS_ASSERT_ERROR_LOCATION(error);
+  return optics::read_answer(optics_index, kControllableFocus, error);
 }
 
 // ---- Zoom ----
@@ -172,26 +192,8 @@ gdouble *max_magnifications = nullptr;
 
 namespace {
 
-constexpr gchar kZoomInterface[] = "com.vorn.Zoom1";
-
-
-// A double reply of a zoom getter; code 9 naming `what` when it is out of range.
-gboolean zoom_get_double(guint32 optics_index, const gchar *method, gdouble low, gdouble high,
-                         const gchar *what, gdouble *out, GError **error) {
-  VariantPtr reply(dbus_call_opticsd(optics_index, kZoomInterface, method, nullptr, error));
-  if (*error != nullptr) return FALSE;
-  gdouble value = 0;
-  if (!optics::reply_double(reply.get(), &value, error)) return FALSE;
-  if (!optics::within(value, low, high)) {
-    optics::set_unexpected_return(error, "%s: %f", what, value);
-    return FALSE;
-  }
-  *out = value;
-  return TRUE;
-}
-
 __attribute__((destructor)) void free_max_magnifications() {
-  g_free(max_magnifications);
+  g_free(max_magnifications);  // the exported cache is a plain array
   max_magnifications = nullptr;
 }
 
@@ -199,46 +201,41 @@ __attribute__((destructor)) void free_max_magnifications() {
 
 gboolean dbus_opticsd_zoom_set_zoom_based_trace_mode(guint32 optics_index, OpticsZoomTraceMode mode,
                                                      GError **error) {
-  return send_value_name(optics_index, kZoomInterface, "SetZoomTraceMode",
-                         enum_utils_trace_mode_to_string(mode), error);
+  OPTICS_ASSERT_ERROR_LOCATION(error);
+  return send_name(optics_index, kSetZoomTraceMode, enum_utils_trace_mode_to_string(mode), error);
 }
 
 gboolean dbus_opticsd_zoom_set_zoom_speed(guint32 optics_index, gdouble speed, GError **error) {
-  return optics::opticsd_exchange(optics_index, kZoomInterface, "SetZoomSpeed",
-                                  g_variant_new("(d)", speed), error);
+  OPTICS_ASSERT_ERROR_LOCATION(error);
+  return optics::send(optics_index, kSetZoomSpeed, g_variant_new("(d)", speed), error);
 }
 
 gboolean dbus_opticsd_zoom_get_zoom_speed(guint32 optics_index, gdouble *speed, GError **error) {
-  return zoom_get_double(optics_index, "GetZoomSpeed", 0, 1, "Invalid zoom speed", speed, error);
+  OPTICS_ASSERT_ERROR_LOCATION(error);
+  return optics::read_double(optics_index, kGetZoomSpeed, nullptr, speed, error);
 }
 
 gboolean dbus_opticsd_zoom_set_magnification(guint32 optics_index, gdouble magnification,
                                              GError **error) {
-  return optics::opticsd_exchange(optics_index, kZoomInterface, "SetMagnification",
-                                  g_variant_new("(d)", magnification), error);
+  OPTICS_ASSERT_ERROR_LOCATION(error);
+  return optics::send(optics_index, kSetMagnification, g_variant_new("(d)", magnification), error);
 }
 
 gboolean dbus_opticsd_zoom_get_magnification(guint32 optics_index, gdouble *magnification,
                                              GError **error) {
-  return zoom_get_double(optics_index, "GetMagnification", 0, 1000, "Invalid magnification",
-                         magnification, error);
+  OPTICS_ASSERT_ERROR_LOCATION(error);
+  return optics::read_double(optics_index, kGetMagnification, nullptr, magnification, error);
 }
 
 gboolean dbus_opticsd_zoom_update_magnification_limits(guint32 optics_index,
                                                        gdouble *min_magnification,
                                                        gdouble *max_magnification, GError **error) {
+  OPTICS_ASSERT_ERROR_LOCATION(error);
   gint32 count = 0;
   if (!unit_count(optics_index, &count, error)) return FALSE;
-  VariantPtr value(
-      dbus_get_property_opticsd(optics_index, kZoomInterface, "MaxMagnification", error));
-  if (*error != nullptr) return FALSE;
-  if (!optics::value_has_type(value.get(), G_VARIANT_TYPE_DOUBLE, error)) return FALSE;
-  const gdouble maximum = g_variant_get_double(value.get());
   // A refused maximum (NaN included) leaves the cache as it was.
-  if (!optics::within(maximum, 1, 1000)) {
-    optics::set_unexpected_return(error, "Invalid max magnification: %f", maximum);
-    return FALSE;
-  }
+  gdouble maximum = 0;
+  if (!optics::read_double(optics_index, kMaxMagnification, nullptr, &maximum, error)) return FALSE;
   if (max_magnifications == nullptr) max_magnifications = g_new0(gdouble, count);
   max_magnifications[optics_index] = maximum;
   *min_magnification = 1.0;
@@ -249,6 +246,7 @@ gboolean dbus_opticsd_zoom_update_magnification_limits(guint32 optics_index,
 gboolean dbus_opticsd_zoom_get_magnification_limits(guint32 optics_index,
                                                     gdouble *min_magnification,
                                                     gdouble *max_magnification, GError **error) {
+  OPTICS_ASSERT_ERROR_LOCATION(error);
   gint32 count = 0;
   if (!unit_count(optics_index, &count, error)) return FALSE;
   if (max_magnifications != nullptr && max_magnifications[optics_index] > 0) {
@@ -261,7 +259,8 @@ gboolean dbus_opticsd_zoom_get_magnification_limits(guint32 optics_index,
 }
 
 gboolean dbus_opticsd_zoom_stop_zoom(guint32 optics_index, GError **error) {
-  return optics::opticsd_exchange(optics_index, kZoomInterface, "Stop", nullptr, error);
+  OPTICS_ASSERT_ERROR_LOCATION(error);
+  return optics::send(optics_index, kStopZoom, nullptr, error);
 }
 
 // ---- Focus drive and compensation ----
@@ -270,12 +269,14 @@ gboolean dbus_opticsd_focus_get_uncompensated_margin_dioptre_limits(guint32 opti
                                                                     gdouble *min_margin_dioptre,
                                                                     gdouble *max_margin_dioptre,
                                                                     GError **error) {
-  VariantPtr min_value(
-      dbus_get_property_opticsd(optics_index, "com.vorn.Focus1", "MinMarginDioptre", error));
-  if (*error != nullptr) return FALSE;
-  VariantPtr max_value(
-      dbus_get_property_opticsd(optics_index, "com.vorn.Focus1", "MaxMarginDioptre", error));
-  if (*error != nullptr) return FALSE;
+  OPTICS_ASSERT_ERROR_LOCATION(error);
+  // Both are read before either is checked, so both reads are always made.
+  Owned<GVariant> min_value(
+      dbus_get_property_opticsd(optics_index, kFocus, "MinMarginDioptre", error));
+  if (!min_value) return FALSE;
+  Owned<GVariant> max_value(
+      dbus_get_property_opticsd(optics_index, kFocus, "MaxMarginDioptre", error));
+  if (!max_value) return FALSE;
   if (!optics::value_has_type(min_value.get(), G_VARIANT_TYPE_DOUBLE, error) ||
       !optics::value_has_type(max_value.get(), G_VARIANT_TYPE_DOUBLE, error))
     return FALSE;
@@ -297,49 +298,47 @@ gboolean dbus_opticsd_focus_get_uncompensated_margin_dioptre_limits(guint32 opti
 
 gboolean dbus_opticsd_focus_enable_ir_compensation(guint32 optics_index, gboolean enabled,
                                                    GError **error) {
-  // A GVariant boolean keeps only the low byte of a gboolean: normalise first.
-  return optics::opticsd_exchange(optics_index, "com.vorn.Focus1", "SetEnabledIrCompensation",
-                                  g_variant_new("(b)", enabled != FALSE), error);
+  OPTICS_ASSERT_ERROR_LOCATION(error);
+  return optics::send(optics_index, kSetIrCompensation, optics::boolean_parameters(enabled), error);
 }
 
 gboolean dbus_opticsd_focus_stop_focus(guint32 optics_index, GError **error) {
-  return optics::opticsd_exchange(optics_index, "com.vorn.Focus1", "Stop", nullptr, error);
+  OPTICS_ASSERT_ERROR_LOCATION(error);
+  return optics::send(optics_index, kStopFocus, nullptr, error);
 }
 
 gboolean dbus_opticsd_focus_get_focus_moving(guint32 optics_index, gboolean *moving,
                                              GError **error) {
-  VariantPtr value(dbus_get_property_opticsd(optics_index, "com.vorn.Focus1", "isMoving", error));
-  if (*error != nullptr) return FALSE;
-  if (!optics::value_has_type(value.get(), G_VARIANT_TYPE_BOOLEAN, error)) return FALSE;
-  *moving = g_variant_get_boolean(value.get());
-  return TRUE;
+  OPTICS_ASSERT_ERROR_LOCATION(error);
+  return optics::read_boolean(optics_index, kFocusMoving, moving, error);
 }
 
 // ---- FBC ----
 
 gboolean dbus_opticsd_focus_enable_FBC(guint32 optics_index, gboolean enabled, GError **error) {
-  return optics::opticsd_exchange(optics_index, "com.vorn.Focus1", "SetFBCEnabled",
-                                  g_variant_new("(b)", enabled), error);
+  OPTICS_ASSERT_ERROR_LOCATION(error);
+  return optics::send(optics_index, kSetFBCEnabled, optics::boolean_parameters(enabled), error);
 }
 
 gboolean dbus_opticsd_focus_get_FBC_supported(guint32 optics_index, GError **error) {
-  return read_bool_property(optics_index, "com.vorn.Focus1", "FBCSupported", error);
+  OPTICS_ASSERT_ERROR_LOCATION(error);
+  return optics::read_answer(optics_index, kFBCSupported, error);
 }
 
 // ---- Day/night ----
 
 gboolean dbus_opticsd_daynight_set_daynight_state(guint32 optics_index, OpticsDaynightState state,
                                                   GError **error) {
-  return send_value_name(optics_index, "com.vorn.DayNight1", "SetDayNight",
-                         enum_utils_daynight_state_to_string(state), error);
+  OPTICS_ASSERT_ERROR_LOCATION(error);
+  return send_name(optics_index, kSetDayNight, enum_utils_daynight_state_to_string(state), error);
 }
 
 gboolean dbus_opticsd_daynight_get_daynight_state(guint32 optics_index, OpticsDaynightState *state,
                                                   GError **error) {
+  OPTICS_ASSERT_ERROR_LOCATION(error);
   gint32 value = 0;
-  if (!reply_value_name(optics_index, "com.vorn.DayNight1", "GetDayNight",
-                        enum_utils_string_to_daynight_state, "Invalid daynight state: %s", &value,
-                        error))
+  if (!optics::read_name(optics_index, kGetDayNight, enum_utils_string_to_daynight_state, &value,
+                         error))
     return FALSE;
   *state = static_cast<OpticsDaynightState>(value);
   return TRUE;
@@ -347,58 +346,50 @@ gboolean dbus_opticsd_daynight_get_daynight_state(guint32 optics_index, OpticsDa
 
 gboolean dbus_opticsd_daynight_set_daynight_mode(guint32 optics_index, OpticsDaynightMode mode,
                                                  GError **error) {
-  return send_value_name(optics_index, "com.vorn.DayNight1", "SetDayNightMode",
-                         enum_utils_daynight_mode_to_string(mode), error);
+  OPTICS_ASSERT_ERROR_LOCATION(error);
+  return send_name(optics_index, kSetDayNightMode, enum_utils_daynight_mode_to_string(mode), error);
 }
 
 gboolean dbus_opticsd_daynight_get_daynight_mode(guint32 optics_index, OpticsDaynightMode *mode,
                                                  GError **error) {
+  OPTICS_ASSERT_ERROR_LOCATION(error);
   gint32 value = 0;
-  if (!reply_value_name(optics_index, "com.vorn.DayNight1", "GetDayNightMode",
-                        enum_utils_string_to_daynight_mode, "Invalid daynight mode: %s", &value,
-                        error))
+  if (!optics::read_name(optics_index, kGetDayNightMode, enum_utils_string_to_daynight_mode, &value,
+                         error))
     return FALSE;
   *mode = static_cast<OpticsDaynightMode>(value);
   return TRUE;
 }
 
 gboolean dbus_opticsd_is_daynight_controllable(guint32 optics_index, GError **error) {
-  return read_bool_property(optics_index, "com.vorn.DayNight1", "ControllableDayNight", error);
+  OPTICS_ASSERT_ERROR_LOCATION(error);
+  return optics::read_answer(optics_index, kControllableDayNight, error);
 }
 
 // ---- Maintenance and status ----
 
 gboolean dbus_opticsd_optics_calibrate_optics(guint32 optics_index, GError **error) {
-  return optics::opticsd_exchange(optics_index, "com.vorn.Optics2", "Reset", nullptr, error);
+  OPTICS_ASSERT_ERROR_LOCATION(error);
+  return optics::send(optics_index, kReset, nullptr, error);
 }
 
 gboolean dbus_opticsd_optics_reset_optics_positions(guint32 optics_index, gboolean selector_1,
                                                     gboolean selector_2, gboolean selector_3,
                                                     gboolean selector_4, GError **error) {
+  OPTICS_ASSERT_ERROR_LOCATION(error);
   // Any non-zero selector is set; a GVariant boolean would keep only its low byte.
-  VariantPtr reply(
-      dbus_call_opticsd(optics_index, "com.vorn.Optics2", "ResetPositions",
-                        g_variant_new("(bbbb)", selector_1 != FALSE, selector_2 != FALSE,
-                                      selector_3 != FALSE, selector_4 != FALSE),
-                        error));
-  if (*error != nullptr) return FALSE;
-  gboolean done = FALSE;
-  if (!optics::reply_boolean(reply.get(), &done, error)) return FALSE;
-  if (!done) {
-    set_optics_error(error, OPTICS_ERROR_RESET_POSITIONS);
-    return FALSE;
-  }
-  return TRUE;
+  return optics::send_confirmed(optics_index, kResetPositions,
+                                g_variant_new("(bbbb)", selector_1 != FALSE, selector_2 != FALSE,
+                                              selector_3 != FALSE, selector_4 != FALSE),
+                                OPTICS_ERROR_RESET_POSITIONS, error);
 }
 
 gboolean dbus_opticsd_optics_get_camerablock_status(guint32 optics_index, gint32 *status,
                                                     GError **error) {
-  VariantPtr reply(
-      dbus_call_opticsd(optics_index, "com.vorn.Optics2", "GetDriverStatus", nullptr, error));
-  if (*error != nullptr) return FALSE;
-  VariantPtr child = optics::reply_child(reply.get(), 0, G_VARIANT_TYPE_INT32, error);
-  if (!child) return FALSE;
-  const gint32 value = g_variant_get_int32(child.get());
+  OPTICS_ASSERT_ERROR_LOCATION(error);
+  Owned<GVariant> answer = optics::ask(optics_index, kGetDriverStatus, nullptr, error);
+  if (!answer) return FALSE;
+  const gint32 value = g_variant_get_int32(answer.get());
   // Taken as unsigned, so every negative value lies above the bound too.
   if (static_cast<guint32>(value) > 65536u) {
     optics::set_unexpected_return(error, "Invalid camblock status: %d", value);
@@ -410,15 +401,12 @@ gboolean dbus_opticsd_optics_get_camerablock_status(guint32 optics_index, gint32
 
 gboolean dbus_opticsd_optics_get_reset_status(guint32 optics_index, OpticsResetStatus *status,
                                               GError **error) {
-  VariantPtr value(
-      dbus_get_property_opticsd(optics_index, "com.vorn.Optics2", "ResetStatus", error));
-  if (*error != nullptr) return FALSE;
-  gint32 result = 0;
-  if (!optics::value_has_type(value.get(), G_VARIANT_TYPE_STRING, error) ||
-      !read_value_name(value.get(), enum_utils_string_to_reset_status, "Invalid reset status: %s",
-                       &result, error))
+  OPTICS_ASSERT_ERROR_LOCATION(error);
+  gint32 value = 0;
+  if (!optics::read_name(optics_index, kResetStatus, enum_utils_string_to_reset_status, &value,
+                         error))
     return FALSE;
-  *status = static_cast<OpticsResetStatus>(result);
+  *status = static_cast<OpticsResetStatus>(value);
   return TRUE;
 }
 

@@ -1,7 +1,8 @@
 // The four enumerations that cross the bus as text, registered with GLib's
 // type system on first use.
-#include "glib_ptr.h"
-#include "optics_lowlevel.h"
+#include "enum_utils.h"
+
+#include <glib-object.h>
 
 namespace {
 

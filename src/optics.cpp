@@ -1,7 +1,17 @@
 // The public functions: assert, common check, gate, argument check, binding.
+#include "optics.h"
+
 #include <cmath>
 
-#include "glib_ptr.h"
+#include "dbus_opticsd.h"
+#include "dbus_pixd.h"
+#include "enum_utils.h"
+#include "optics_assert.h"
+#include "optics_error.h"
+#include "optics_utils.h"
+#include "validators.h"
+// The installed header of the lower layers, seen beside their internal
+// declarations: a prototype that drifts from it is a compile error here.
 #include "optics_lowlevel.h"
 
 namespace {
@@ -95,8 +105,8 @@ gboolean optics_stop_zoom(guint32 optics_index, GError **error) {
 // Common check, then the focus-mode gate: the unit's mode, or NONE with the error set.
 static OpticsFocusMode focus_mode_gate(guint32 optics_index, GError **error) {
   if (!optics_utils_validate_common_input(optics_index, error)) return OPTICS_FOCUS_MODE_NONE;
-  const OpticsFocusMode mode = optics_utils_get_supported_focus_mode(optics_index, error);
-  return *error == nullptr ? mode : OPTICS_FOCUS_MODE_NONE;
+  // NONE always comes with the gate's error: it is never a mode to run.
+  return optics_utils_get_supported_focus_mode(optics_index, error);
 }
 
 gboolean optics_set_focus(guint32 optics_index, gdouble focus, GError **error) {
@@ -255,9 +265,10 @@ gboolean optics_get_focus_moving(guint32 optics_index, gboolean *moving, GError 
 
 gboolean optics_enable_FBC(guint32 optics_index, gboolean enabled, GError **error) {
   if (!optics_utils_validate_common_input(optics_index, error)) return FALSE;
-  if (!dbus_opticsd_focus_get_FBC_supported(optics_index, error)) {
-    // FALSE with no error pending is the daemon's "no"; a failed read keeps its own error.
-    if (*error == nullptr)
+  // FALSE is the daemon's "no" unless the read itself failed, which keeps its own error.
+  optics::Owned<GError> failure;
+  if (!dbus_opticsd_focus_get_FBC_supported(optics_index, optics::out(failure))) {
+    if (!optics::propagate(failure, error))
       set_detailed_optics_error(error, OPTICS_ERROR_NOT_SUPPORTED,
                                 "FBC is not supported in opticsd");
     return FALSE;

@@ -1,6 +1,7 @@
 // The library's error domain: one quark, eleven codes, a base message each.
-#include "glib_ptr.h"
-#include "optics_lowlevel.h"
+#include "optics_error.h"
+
+#include <cstdarg>
 
 namespace {
 
@@ -36,9 +37,21 @@ void set_optics_error(GError **error, guint32 code) {
 }
 
 void set_detailed_optics_error(GError **error, guint32 code, const gchar *detail) {
-  optics::CharPtr message(g_strdup_printf("%s: %s", base_message(code), detail));
+  optics::Owned<gchar> message(g_strdup_printf("%s: %s", base_message(code), detail));
   g_set_error_literal(error, g_quark_from_static_string(OPTICS_ERROR_DOMAIN_NAME),
                       static_cast<gint>(code), message.get());
 }
 
 }  // extern "C"
+
+namespace optics {
+
+void set_unexpected_return(GError **error, const gchar *format, ...) {
+  va_list args;
+  va_start(args, format);
+  Owned<gchar> detail(g_strdup_vprintf(format, args));
+  va_end(args);
+  set_detailed_optics_error(error, OPTICS_ERROR_UNEXPECTED_RETURN, detail.get());
+}
+
+}  // namespace optics

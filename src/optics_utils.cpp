@@ -1,7 +1,11 @@
 // The checks every public function begins with, and the value validators.
 
-#include "glib_ptr.h"
-#include "optics_lowlevel.h"
+#include "optics_utils.h"
+
+#include "dbus_opticsd.h"
+#include "optics_assert.h"
+#include "optics_error.h"
+#include "validators.h"
 
 using optics::within;
 
@@ -9,7 +13,7 @@ namespace {
 
 // The capability record behind the gates; FALSE with the query's error.
 bool query_capabilities(guint32 optics_index, OpticsCapabilities *caps, GError **error) {
-  return dbus_opticsd_optics_get_capabilities(optics_index, caps, error) && *error == nullptr;
+  return dbus_opticsd_optics_get_capabilities(optics_index, caps, error);
 }
 
 gboolean require(gboolean supported, const gchar *detail, GError **error) {
@@ -22,27 +26,30 @@ gboolean require(gboolean supported, const gchar *detail, GError **error) {
 extern "C" {
 
 gboolean optics_utils_validate_common_input(guint32 optics_index, GError **error) {
-  OPTICS_ASSERT(error != NULL && *error == NULL);
+  OPTICS_ASSERT_ERROR_LOCATION(error);
   const gint32 n = dbus_opticsd_optics_get_nbr_of_optics(error);
-  if (*error != nullptr) return FALSE;
-  if (n > 0 && optics_index < static_cast<guint32>(n)) return TRUE;
+  if (n < 0) return FALSE;
+  if (optics_index < static_cast<guint32>(n)) return TRUE;
   set_detailed_optics_error(error, OPTICS_ERROR_INVALID_PARAMETER, "Invalid optics index");
   return FALSE;
 }
 
 gboolean optics_utils_is_zoom_supported(guint32 optics_index, GError **error) {
+  OPTICS_ASSERT_ERROR_LOCATION(error);
   OpticsCapabilities caps;
   if (!query_capabilities(optics_index, &caps, error)) return FALSE;
   return require(caps.zoom_supported, "Zoom control is not provided", error);
 }
 
 gboolean optics_utils_is_focus_supported(guint32 optics_index, GError **error) {
+  OPTICS_ASSERT_ERROR_LOCATION(error);
   OpticsCapabilities caps;
   if (!query_capabilities(optics_index, &caps, error)) return FALSE;
   return require(caps.focus_supported, "Focus control is not provided", error);
 }
 
 OpticsFocusMode optics_utils_get_supported_focus_mode(guint32 optics_index, GError **error) {
+  OPTICS_ASSERT_ERROR_LOCATION(error);
   OpticsCapabilities caps;
   if (!query_capabilities(optics_index, &caps, error)) return OPTICS_FOCUS_MODE_NONE;
   if (!require(caps.focus_supported, "Focus control is not provided", error))

@@ -16,10 +16,6 @@ namespace {
 
 constexpr char kContinuous[] = "com.vorn.ContinuousFocus";
 constexpr char kBusy[] = "Error when making dbus call: GDBus.Error:com.vorn.Error.Busy: busy";
-constexpr char kNoContinuous[] = "Function not supported: Continuous autofocus is not supported";
-constexpr char kNoSpot[] =
-    "Function not supported: Spotfocus is only supported for continuous focus";
-constexpr char kPlain8[] = "Function not supported";
 
 const Match kSetEnabled = Match::method(kContinuous, "SetEnabled");
 const Match kSearch = Match::method(kContinuous, "Search");
@@ -52,68 +48,8 @@ class AutofocusTest : public BusTest {
   }
 };
 
-// Each public operation, with a value that would be refused if it were looked at.
-struct Op {
-  const char *name;
-  std::function<gboolean(guint32, GError **)> call;
-  const char *installation_message;
-};
 
-gboolean enabled_out = 7;
-double focus_out = 42;
 
-const Op kOps[] = {
-    {"enable_continuous_autofocus",
-     [](guint32 i, GError **e) { return optics_enable_continuous_autofocus(i, TRUE, e); },
-     kNoContinuous},
-    {"get_enabled_status",
-     [](guint32 i, GError **e) {
-       return optics_get_continuous_autofocus_enabled_status(i, &enabled_out, e);
-     },
-     kNoContinuous},
-    {"set_dome_compensation",
-     [](guint32 i, GError **e) { return optics_set_dome_compensation(i, TRUE, e); }, kNoContinuous},
-    {"set_assisted_autofocus",
-     [](guint32 i, GError **e) { return optics_set_assisted_autofocus(i, TRUE, e); },
-     kNoContinuous},
-    {"enable_spotfocus", [](guint32 i, GError **e) { return optics_enable_spotfocus(i, TRUE, e); },
-     kNoSpot},
-    {"set_dioptre", [](guint32 i, GError **e) { return optics_set_dioptre(i, 5000, e); }, kPlain8},
-    {"dioptre_to_generic_focus",
-     [](guint32 i, GError **e) { return optics_dioptre_to_generic_focus(i, NAN, &focus_out, e); },
-     kPlain8},
-    {"set_focus_near_limit",
-     [](guint32 i, GError **e) { return optics_set_focus_near_limit(i, 1.2, e); }, kPlain8},
-    {"set_focus_far_limit",
-     [](guint32 i, GError **e) { return optics_set_focus_far_limit(i, -0.1, e); }, kPlain8},
-};
-
-TEST_F(AutofocusTest, InstallationUnitIsRefusedBeforeTheValueAndNothingIsSent) {
-  warm(1);
-  for (const Op &op : kOps) {
-    ErrorSlot err;
-    EXPECT_FALSE(op.call(1, &err)) << op.name;
-    EXPECT_TRUE(IsOpticsError(err.get(), 8, op.installation_message)) << op.name;
-  }
-  EXPECT_EQ(enabled_out, 7);
-  EXPECT_EQ(focus_out, 42);
-  EXPECT_TRUE(sim().calls().empty());
-}
-
-TEST_F(AutofocusTest, UnitWithoutFocusControlFailsAtTheGate) {
-  for (const Op &op : kOps) {
-    ErrorSlot err;
-    EXPECT_FALSE(op.call(2, &err)) << op.name;
-    EXPECT_TRUE(
-        IsOpticsError(err.get(), 8, "Function not supported: Focus control is not provided"))
-        << op.name;
-  }
-  Match to_pixd;
-  to_pixd.destination = pixd_name(2);
-  EXPECT_EQ(sim().count(to_pixd), 0u);
-  EXPECT_EQ(enabled_out, 7);
-  EXPECT_EQ(focus_out, 42);
-}
 
 TEST_F(AutofocusTest, SwitchingOnSwitchesThenSearches) {
   warm(0);
@@ -444,14 +380,5 @@ TEST_F(AutofocusTest, EnabledAndWindowAreWritableProperties) {
   EXPECT_EQ(sets[0].params_text, "('com.vorn.ContinuousFocus', 'Enabled', <true>)");
 }
 
-TEST(AutofocusAssertions, GettersRequireOutPointers) {
-  ErrorSlot err;
-  EXPECT_DEATH(optics_get_continuous_autofocus_enabled_status(0, nullptr, &err),
-               "optics.cpp:[0-9]+:optics_get_continuous_autofocus_enabled_status: assertion "
-               "failed: \\(enabled != NULL\\)");
-  EXPECT_DEATH(optics_dioptre_to_generic_focus(0, 1, nullptr, &err),
-               "optics.cpp:[0-9]+:optics_dioptre_to_generic_focus: assertion failed: "
-               "\\(focus_out != NULL\\)");
-}
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The call layer: addressing, the one repeat after a lost request, and how
 // failures become the library's errors.
 #include "bus_fixture.h"
+#include "glib_owners.h"
 
 using namespace optics_test;
 using optics_sim::Answer;
@@ -17,7 +18,7 @@ class CallLayerTest : public BusTest {};
 TEST_F(CallLayerTest, AddressesOpticsUnitsWithoutLeadingZeros) {
   start_sim(Device::with_units(1));
   ErrorSlot err;
-  GVariant *reply = dbus_call_opticsd(10, "com.vorn.Zoom1", "Stop", nullptr, &err);
+  optics::Owned<GVariant> reply(dbus_call_opticsd(10, "com.vorn.Zoom1", "Stop", nullptr, &err));
   EXPECT_EQ(reply, nullptr);
   EXPECT_TRUE(IsOpticsErrorPrefix(err.get(), 2, "Error when making dbus call: GDBus.Error:org.freedesktop.DBus.Error.UnknownObject"));
   auto calls = sim().calls();
@@ -31,9 +32,8 @@ TEST_F(CallLayerTest, AddressesOpticsUnitsWithoutLeadingZeros) {
 TEST_F(CallLayerTest, AddressesImageDaemonPerChannel) {
   start_sim(Device::with_units(4));
   ErrorSlot err;
-  GVariant *reply = dbus_call_pixd(3, "Focus", "org.freedesktop.DBus.Introspectable", "Introspect", nullptr, &err);
+  optics::Owned<GVariant> reply(dbus_call_pixd(3, "Focus", "org.freedesktop.DBus.Introspectable", "Introspect", nullptr, &err));
   ASSERT_NE(reply, nullptr) << err.get()->message;
-  g_variant_unref(reply);
   auto calls = sim().calls();
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].destination, "com.vorn.Pixd1.ch3");
@@ -44,12 +44,11 @@ TEST_F(CallLayerTest, RepeatsOnceAfterLostRequestWithTheSameParameters) {
   start_sim(Device::with_units(1));
   sim().script(kSetFocus, {Answer::error(kLost, "lost"), Answer::reply(g_variant_new("(b)", TRUE))});
   ErrorSlot err;
-  GVariant *reply = dbus_call_pixd(0, "Focus", "com.vorn.ContinuousFocus", "SetLegacyFocusPosition",
-                                   g_variant_new("(d)", 0.25), &err);
+  optics::Owned<GVariant> reply(dbus_call_pixd(0, "Focus", "com.vorn.ContinuousFocus", "SetLegacyFocusPosition",
+                                   g_variant_new("(d)", 0.25), &err));
   ASSERT_NE(reply, nullptr);
   EXPECT_EQ(err.get(), nullptr);
-  EXPECT_STREQ(g_variant_get_type_string(reply), "(b)");
-  g_variant_unref(reply);
+  EXPECT_STREQ(g_variant_get_type_string(reply.get()), "(b)");
   auto calls = sim().calls(kSetFocus);
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0].params_text, "(0.25,)");
@@ -119,10 +118,9 @@ TEST_F(CallLayerTest, NoBusConnectionIsCodeOneAndConsumesParameters) {
 TEST_F(CallLayerTest, PropertyReadsUnwrapTheValue) {
   start_sim(Device::with_units(2));
   ErrorSlot err;
-  GVariant *value = dbus_get_property_opticsd(1, "com.vorn.Zoom1", "ControllableZoom", &err);
+  optics::Owned<GVariant> value(dbus_get_property_opticsd(1, "com.vorn.Zoom1", "ControllableZoom", &err));
   ASSERT_NE(value, nullptr);
-  EXPECT_TRUE(g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN));
-  g_variant_unref(value);
+  EXPECT_TRUE(g_variant_is_of_type(value.get(), G_VARIANT_TYPE_BOOLEAN));
   auto calls = sim().calls();
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].path, "/com/vorn/Optics1");
@@ -142,10 +140,9 @@ TEST_F(CallLayerTest, MalformedPropertyRepliesAreInternal) {
     EXPECT_TRUE(IsOpticsError(err.get(), 3, "Unspecified internal error"));
   }
   ErrorSlot err;
-  GVariant *value = dbus_get_property_pixd(0, "Focus", "com.vorn.ContinuousFocus", "Enabled", &err);
+  optics::Owned<GVariant> value(dbus_get_property_pixd(0, "Focus", "com.vorn.ContinuousFocus", "Enabled", &err));
   ASSERT_NE(value, nullptr);
-  EXPECT_TRUE(g_variant_get_boolean(value));
-  g_variant_unref(value);
+  EXPECT_TRUE(g_variant_get_boolean(value.get()));
   EXPECT_EQ(sim().count(get), 4u);
 }
 
@@ -154,10 +151,9 @@ TEST_F(CallLayerTest, SetPropertySendsInterfaceNameAndValue) {
   const Match set = Match::method("org.freedesktop.DBus.Properties", "Set");
   sim().script(set, {Answer::reply(nullptr)});
   ErrorSlot err;
-  GVariant *reply = dbus_set_property_pixd(0, "Focus", "com.vorn.ContinuousFocus", "Enabled",
-                                           g_variant_new_boolean(TRUE), &err);
+  optics::Owned<GVariant> reply(dbus_set_property_pixd(0, "Focus", "com.vorn.ContinuousFocus", "Enabled",
+                                           g_variant_new_boolean(TRUE), &err));
   ASSERT_NE(reply, nullptr);
-  g_variant_unref(reply);
   auto calls = sim().calls(set);
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].path, "/com/vorn/Pixd1/ch0/Focus");
@@ -167,9 +163,8 @@ TEST_F(CallLayerTest, SetPropertySendsInterfaceNameAndValue) {
 TEST_F(CallLayerTest, HoldsNoConnectionAfterACall) {
   start_sim(Device::with_units(1));
   ErrorSlot err;
-  GVariant *value = dbus_get_property_opticsd(0, "com.vorn.Zoom1", "ControllableZoom", &err);
+  optics::Owned<GVariant> value(dbus_get_property_opticsd(0, "com.vorn.Zoom1", "ControllableZoom", &err));
   ASSERT_NE(value, nullptr);
-  g_variant_unref(value);
   EXPECT_EQ(dbus_call_opticsd(0, "com.vorn.Zoom1", "NoSuchMember", g_variant_new("(d)", 1.0), &err), nullptr);
   // Our reference is the only one left: dropping it finalises the connection.
   EXPECT_TRUE(release_bus());

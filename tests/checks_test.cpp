@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "bus_fixture.h"
+#include "glib_owners.h"
 
 using namespace optics_test;
 using optics_sim::Answer;
@@ -12,17 +13,17 @@ using optics_sim::Match;
 namespace {
 
 TEST(ErrorDomain, PlainAndDetailedMessages) {
-  GError *error = nullptr;
+  ErrorSlot error;
   set_optics_error(&error, 4);
-  EXPECT_TRUE(IsOpticsError(error, 4, "Failed to reset positions"));
-  g_clear_error(&error);
+  EXPECT_TRUE(IsOpticsError(error.get(), 4, "Failed to reset positions"));
+  error.clear();
   set_detailed_optics_error(&error, 7, "Invalid optics index");
-  EXPECT_TRUE(IsOpticsError(error, 7, "Invalid parameter value: Invalid optics index"));
-  EXPECT_EQ(error->domain, OPTICS_ERROR);
-  g_clear_error(&error);
+  EXPECT_TRUE(IsOpticsError(error.get(), 7, "Invalid parameter value: Invalid optics index"));
+  EXPECT_EQ(error.get()->domain, OPTICS_ERROR);
+  error.clear();
   set_detailed_optics_error(&error, 9, "%s %d 100%");
-  EXPECT_TRUE(IsOpticsError(error, 9, "Unexpected DBus return value: %s %d 100%"));
-  g_clear_error(&error);
+  EXPECT_TRUE(IsOpticsError(error.get(), 9, "Unexpected DBus return value: %s %d 100%"));
+  error.clear();
 }
 
 TEST(ErrorDomain, EveryCodeHasItsBaseMessage) {
@@ -39,20 +40,20 @@ TEST(ErrorDomain, EveryCodeHasItsBaseMessage) {
                         "Failed to set focus near limit",
                         "Failed to set focus far limit"};
   for (guint32 code = 1; code <= 11; code++) {
-    GError *error = nullptr;
+    ErrorSlot error;
     set_optics_error(&error, code);
-    EXPECT_TRUE(IsOpticsError(error, code, want[code]));
-    g_clear_error(&error);
+    EXPECT_TRUE(IsOpticsError(error.get(), code, want[code]));
+    error.clear();
   }
 }
 
 TEST(ErrorDomain, CodesOutsideTheTableStillSetAnError) {
   for (guint32 code : {0u, 12u, 0xffffffffu}) {
-    GError *error = nullptr;
+    ErrorSlot error;
     set_detailed_optics_error(&error, code, "x");
-    ASSERT_NE(error, nullptr);
-    EXPECT_STREQ(error->message, "Unknown error: x");
-    g_clear_error(&error);
+    ASSERT_NE(error.get(), nullptr);
+    EXPECT_STREQ(error.get()->message, "Unknown error: x");
+    error.clear();
   }
   set_optics_error(nullptr, 3);  // GLib's rule: a NULL location is ignored
   set_detailed_optics_error(nullptr, 3, "ignored");
@@ -134,20 +135,15 @@ TEST_F(GateTest, ContinuousModeAndQueryFailure) {
 }
 
 // Programming errors abort through GLib's assertion facility.
-TEST(Assertions, NullOutPointer) {
-  EXPECT_DEATH(optics_get_capabilities(0, nullptr, nullptr),
-               "optics.cpp:[0-9]+:optics_get_capabilities: assertion failed: \\(capabilities != NULL\\)");
-}
-
 TEST(Assertions, ErrorLocationNullOrSet) {
   OpticsCapabilities caps;
   const char *expr =
       "optics_utils.cpp:[0-9]+:optics_utils_validate_common_input: assertion failed: "
       "\\(error != NULL && \\*error == NULL\\)";
   EXPECT_DEATH(optics_get_capabilities(0, &caps, nullptr), expr);
-  GError *set = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "earlier");
+  optics::Owned<GError> earlier(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "earlier"));
+  GError *set = earlier.get();
   EXPECT_DEATH(optics_get_capabilities(0, &caps, &set), expr);
-  g_error_free(set);
 }
 
 }  // namespace

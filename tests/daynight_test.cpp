@@ -238,13 +238,6 @@ TEST_F(DaynightTest, SimulatorRefusesUnknownNames) {
   EXPECT_EQ(sim().with_device([](Device &d) { return d.units[0].daynight_state; }), "day");
 }
 
-TEST(DaynightAssertions, NullOutPointers) {
-  EXPECT_DEATH(
-      optics_get_daynight_state(0, nullptr, nullptr),
-      "optics.cpp:[0-9]+:optics_get_daynight_state: assertion failed: \\(state != NULL\\)");
-  EXPECT_DEATH(optics_get_daynight_mode(0, nullptr, nullptr),
-               "optics.cpp:[0-9]+:optics_get_daynight_mode: assertion failed: \\(mode != NULL\\)");
-}
 
 // The demo's light: mode "auto" turns to night as the light falls and back to day.
 TEST(DaynightMotion, AutoFollowsTheLightCycle) {

@@ -1,5 +1,6 @@
 // Unit discovery and the capability record: what is asked, what is cached.
 #include "bus_fixture.h"
+#include "glib_owners.h"
 
 using namespace optics_test;
 using optics_sim::Answer;
@@ -107,6 +108,24 @@ TEST_F(DiscoveryTest, NoUnitsIsCachedAndRefusesEveryIndex) {
   EXPECT_EQ(sim().count(kManagedObjects), 1u);
 }
 
+// Only the object manager's own reply shape is counted; anything more or
+// less is code 3 and leaves the count to be asked again.
+TEST_F(DiscoveryTest, ReplyOfAnotherShapeIsNotCounted) {
+  start_sim(Device::with_units(2));
+  GVariantBuilder objects;
+  g_variant_builder_init(&objects, G_VARIANT_TYPE("a{oa{sa{sv}}}"));
+  GVariant *extra = g_variant_new("(a{oa{sa{sv}}}s)", &objects, "more");
+  sim().script(kManagedObjects, {Answer::reply(extra), Answer::reply(g_variant_new("()"))});
+  for (int attempt = 0; attempt < 2; attempt++) {
+    ErrorSlot err;
+    EXPECT_EQ(dbus_opticsd_optics_get_nbr_of_optics(&err), -1);
+    EXPECT_TRUE(IsOpticsError(err.get(), 3, "Unspecified internal error"));
+  }
+  ErrorSlot err;
+  EXPECT_EQ(dbus_opticsd_optics_get_nbr_of_optics(&err), 2);
+  EXPECT_EQ(sim().count(kManagedObjects), 3u);
+}
+
 TEST_F(DiscoveryTest, DaemonAbsentAtFirstCallFoundAtTheNext) {
   start_sim(Device::with_units(2));
   ASSERT_TRUE(sim().set_opticsd_present(false));
@@ -139,11 +158,11 @@ TEST_F(DiscoveryTest, NoBusConnectionIsCodeOne) {
   OpticsCapabilities caps;
   EXPECT_FALSE(optics_get_capabilities(0, &caps, &err));
   // The bus library's own message, carried unchanged.
-  GError *bus_error = nullptr;
-  EXPECT_EQ(g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, &bus_error), nullptr);
+  optics::Owned<GError> bus_error;
+  optics::Owned<GDBusConnection> none(g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, optics::out(bus_error)));
+  EXPECT_EQ(none, nullptr);
   ASSERT_NE(bus_error, nullptr);
   EXPECT_TRUE(IsOpticsError(err.get(), 1, std::string("Failed to obtain dbus connection: ") + bus_error->message));
-  g_error_free(bus_error);
 }
 
 // Capability derivation from the two properties and the introspection text.

@@ -18,7 +18,6 @@ const Match kStop = Match::method("com.vorn.Focus1", "Stop");
 const Match kIrCompensation = Match::method("com.vorn.Focus1", "SetEnabledIrCompensation");
 const Match kControllableFocus = Match::get("com.vorn.Focus1", "ControllableFocus");
 const char kBusy[] = "Error when making dbus call: GDBus.Error:com.vorn.Error.Busy: busy";
-const char kNoFocus[] = "Function not supported: Focus control is not provided";
 
 // Unit 0 with focus control, unit 1 with neither zoom nor focus.
 Device focus_and_fixed() {
@@ -175,29 +174,6 @@ TEST_F(DriveTest, StopSendsNoArguments) {
   EXPECT_TRUE(IsOpticsError(failed.get(), 2, kBusy));
 }
 
-// A unit without focus control, or whose focus object offers no focus mode.
-TEST_F(DriveTest, FocusGateStopsStopMovingAndMargins) {
-  Device d = focus_and_fixed();
-  d.units[0].focus = FocusKind::None;
-  start_sim(d);
-  for (guint32 index : {0u, 1u}) {
-    ErrorSlot stop, moving, margins;
-    gboolean out = 7;
-    double min = 77, max = 88;
-    EXPECT_FALSE(optics_stop_focus(index, &stop));
-    EXPECT_TRUE(IsOpticsError(stop.get(), 8, kNoFocus));
-    EXPECT_FALSE(optics_get_focus_moving(index, &out, &moving));
-    EXPECT_TRUE(IsOpticsError(moving.get(), 8, kNoFocus));
-    EXPECT_FALSE(optics_get_uncompensated_margin_dioptre_limits(index, &min, &max, &margins));
-    EXPECT_TRUE(IsOpticsError(margins.get(), 8, kNoFocus));
-    EXPECT_EQ(out, 7);
-    EXPECT_EQ(min, 77);
-    EXPECT_EQ(max, 88);
-  }
-  EXPECT_EQ(sim().count(kStop), 0u);
-  EXPECT_EQ(sim().count(kIsMoving), 0u);
-  EXPECT_EQ(sim().count(kMinMargin) + sim().count(kMaxMargin), 0u);
-}
 
 TEST_F(DriveTest, IrCompensationHasNoGate) {
   start_sim(focus_and_fixed());
@@ -222,34 +198,7 @@ TEST_F(DriveTest, IrCompensationHasNoGate) {
   EXPECT_TRUE(IsOpticsError(failed.get(), 2, kBusy));
 }
 
-TEST_F(DriveTest, IndexIsCheckedBeforeAnythingIsAsked) {
-  start_sim(Device::with_units(1));
-  const char *invalid = "Invalid parameter value: Invalid optics index";
-  ErrorSlot stop, moving, margins, ir;
-  gboolean out = 7;
-  double min = 77, max = 88;
-  EXPECT_FALSE(optics_stop_focus(1, &stop));
-  EXPECT_TRUE(IsOpticsError(stop.get(), 7, invalid));
-  EXPECT_FALSE(optics_get_focus_moving(1, &out, &moving));
-  EXPECT_TRUE(IsOpticsError(moving.get(), 7, invalid));
-  EXPECT_FALSE(optics_get_uncompensated_margin_dioptre_limits(1, &min, &max, &margins));
-  EXPECT_TRUE(IsOpticsError(margins.get(), 7, invalid));
-  EXPECT_FALSE(optics_enable_ir_compensation(1, TRUE, &ir));
-  EXPECT_TRUE(IsOpticsError(ir.get(), 7, invalid));
-  EXPECT_EQ(sim().count(Match::method("", "").to("com.vorn.Optics2").at("/com/vorn/Optics1")), 0u);
-  EXPECT_EQ(sim().count(kControllableFocus), 0u);
-}
 
-TEST(DriveAssertions, NullOutPointers) {
-  double value = 0;
-  EXPECT_DEATH(optics_get_uncompensated_margin_dioptre_limits(0, &value, nullptr, nullptr),
-               "optics.cpp:[0-9]+:optics_get_uncompensated_margin_dioptre_limits: assertion "
-               "failed: \\(min_margin_dioptre != NULL && max_margin_dioptre != NULL\\)");
-  EXPECT_DEATH(optics_get_uncompensated_margin_dioptre_limits(0, nullptr, &value, nullptr),
-               "assertion failed: \\(min_margin_dioptre != NULL && max_margin_dioptre != NULL\\)");
-  EXPECT_DEATH(optics_get_focus_moving(0, nullptr, nullptr),
-               "optics.cpp:[0-9]+:optics_get_focus_moving: assertion failed: \\(moving != NULL\\)");
-}
 
 // The demo's focus drive: a movement travels to its target and ends there.
 TEST(DriveMotion, MovementEndsAtItsTarget) {

@@ -4,7 +4,10 @@
 
 #include <string>
 
+#include "glib_owners.h"
 #include "optics_lowlevel.h"
+
+OPTICS_OWNED_RELEASE(GEnumClass, g_type_class_unref)
 
 namespace {
 
@@ -122,11 +125,11 @@ TEST(EnumUtils, FirstConversionRegistersThatTypeAndNoOther) {
   // Registered as enumerations, with the value names the daemon uses.
   GType type = g_type_from_name("ResetStatuses");
   EXPECT_TRUE(G_TYPE_IS_ENUM(type));
-  auto *klass = static_cast<GEnumClass *>(g_type_class_ref(type));
+  optics::Owned<GEnumClass> owner(static_cast<GEnumClass *>(g_type_class_ref(type)));
+  GEnumClass *klass = owner.get();
   EXPECT_EQ(klass->n_values, 7u);
   EXPECT_STREQ(g_enum_get_value(klass, 2)->value_name, "error:zoom");
   EXPECT_EQ(g_enum_get_value(klass, 2)->value_nick, nullptr);
-  g_type_class_unref(klass);
 }
 
 }  // namespace

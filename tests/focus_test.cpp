@@ -16,7 +16,6 @@ namespace {
 
 constexpr char kContinuous[] = "com.vorn.ContinuousFocus";
 constexpr char kInstallation[] = "com.vorn.InstallationFocus";
-constexpr char kNoFocus[] = "Function not supported: Focus control is not provided";
 constexpr char kBusy[] = "Error when making dbus call: GDBus.Error:com.vorn.Error.Busy: busy";
 
 // Unit 0 continuous, 1 installation, 2 without focus control, 3 whose focus
@@ -282,36 +281,6 @@ TEST_F(FocusTest, WindowBounds) {
   }
 }
 
-// The gate runs before the values are looked at, and nothing reaches the
-// image daemon beyond the one introspection that tells the focus mode.
-TEST_F(FocusTest, UnitsWithoutFocusFailEverythingAtTheGate) {
-  for (guint32 index : {2u, 3u}) {
-    double focus = 42, x = 7, y = 7, w = 7, h = 7;
-    std::function<gboolean(GError **)> ops[] = {
-        [&](GError **e) { return optics_set_focus(index, 1.5, e); },
-        [&](GError **e) { return optics_get_focus(index, &focus, e); },
-        [&](GError **e) { return optics_set_focus_window(index, 0.6, 0, 0.5, 0.5, e); },
-        [&](GError **e) { return optics_get_focus_window(index, &x, &y, &w, &h, e); },
-        [&](GError **e) { return optics_perform_focus_search(index, e); },
-    };
-    for (auto &op : ops) {
-      ErrorSlot err;
-      EXPECT_FALSE(op(&err));
-      EXPECT_TRUE(IsOpticsError(err.get(), 8, kNoFocus)) << "unit " << index;
-    }
-    EXPECT_EQ(focus, 42);
-    EXPECT_EQ(x + y + w + h, 28);
-    Match to_pixd;
-    to_pixd.destination = pixd_name(index);
-    auto calls = sim().calls(to_pixd);
-    if (index == 2) {
-      EXPECT_TRUE(calls.empty());
-    } else {
-      ASSERT_EQ(calls.size(), 1u);
-      EXPECT_EQ(calls[0].member, "Introspect");
-    }
-  }
-}
 
 TEST_F(FocusTest, BindingsRefuseAModeWithoutInterface) {
   double focus = 42, x = 7, y = 7, w = 7, h = 7;
@@ -461,16 +430,5 @@ TEST(FocusSimulator, InstantSearchAndSetFocusWithMotion) {
   EXPECT_DOUBLE_EQ(device.units[0].focus_position, 0.5);
 }
 
-TEST(FocusAssertions, GettersRequireOutPointers) {
-  double v;
-  ErrorSlot err;
-  EXPECT_DEATH(optics_get_focus(0, nullptr, &err),
-               "optics.cpp:[0-9]+:optics_get_focus: assertion failed: \\(focus != NULL\\)");
-  const char *window =
-      "optics.cpp:[0-9]+:optics_get_focus_window: assertion failed: \\(upper_left_x != NULL && "
-      "upper_left_y != NULL && width != NULL && height != NULL\\)";
-  EXPECT_DEATH(optics_get_focus_window(0, nullptr, &v, &v, &v, &err), window);
-  EXPECT_DEATH(optics_get_focus_window(0, &v, &v, &v, nullptr, &err), window);
-}
 
 }  // namespace

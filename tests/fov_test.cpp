@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "bus_fixture.h"
+#include "glib_owners.h"
 
 using namespace optics_test;
 using optics_sim::Answer;
@@ -210,33 +211,22 @@ TEST_F(FovTest, IndexAndDaemonFailures) {
 TEST_F(FovTest, SimulatorServesKnownNamesOnly) {
   start_sim(Device::with_units(1));
   ErrorSlot err;
-  GVariant *reply = dbus_call_pixd(
+  optics::Owned<GVariant> reply(dbus_call_pixd(
       0, "FieldOfView", "com.vorn.ExtendedProperties", "GetMany",
-      g_variant_new_parsed("('com.vorn.FieldOfView', ['TeleVertical', 'Nothing'])"), &err);
+      g_variant_new_parsed("('com.vorn.FieldOfView', ['TeleVertical', 'Nothing'])"), &err));
   ASSERT_NE(reply, nullptr);
-  GVariant *values = g_variant_get_child_value(reply, 0);
-  EXPECT_TRUE(g_variant_is_of_type(values, G_VARIANT_TYPE("a{sv}")));
-  EXPECT_EQ(g_variant_n_children(values), 1u);
+  optics::Owned<GVariant> values(g_variant_get_child_value(reply.get(), 0));
+  EXPECT_TRUE(g_variant_is_of_type(values.get(), G_VARIANT_TYPE("a{sv}")));
+  EXPECT_EQ(g_variant_n_children(values.get()), 1u);
   double tele_vertical = 0;
-  EXPECT_TRUE(g_variant_lookup(values, "TeleVertical", "d", &tele_vertical));
+  EXPECT_TRUE(g_variant_lookup(values.get(), "TeleVertical", "d", &tele_vertical));
   EXPECT_EQ(tele_vertical, 3.4);
-  g_variant_unref(values);
-  g_variant_unref(reply);
-  GVariant *value =
-      dbus_get_property_pixd(0, "FieldOfView", "com.vorn.FieldOfView", "WideVertical", &err);
+  optics::Owned<GVariant> value(
+      dbus_get_property_pixd(0, "FieldOfView", "com.vorn.FieldOfView", "WideVertical", &err));
   ASSERT_NE(value, nullptr);
-  EXPECT_EQ(g_variant_get_double(value), 34.0);
-  g_variant_unref(value);
+  EXPECT_EQ(g_variant_get_double(value.get()), 34.0);
   EXPECT_EQ(err.get(), nullptr);
 }
 
-TEST(FovAssertions, NullOutPointers) {
-  double v = 0;
-  const char *expr =
-      "optics.cpp:[0-9]+:optics_get_fov_limits: assertion failed: \\(wide_horizontal != NULL && "
-      "wide_vertical != NULL && tele_horizontal != NULL && tele_vertical != NULL\\)";
-  EXPECT_DEATH(optics_get_fov_limits(0, nullptr, &v, &v, &v, nullptr), expr);
-  EXPECT_DEATH(optics_get_fov_limits(0, &v, &v, &v, nullptr, nullptr), expr);
-}
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "bus_fixture.h"
+#include "glib_owners.h"
+#include "public_calls.h"
 #include "reply_generator.h"
 
 using namespace optics_test;
@@ -69,17 +71,13 @@ std::vector<std::pair<const char *, Target>> targets() {
   auto add = [&](const char *name, Target f) { t.emplace_back(name, std::move(f)); };
 
   add("dbus_get_property_opticsd", [](guint32 u, GError **e) {
-    GVariant *v = dbus_get_property_opticsd(u, "com.vorn.Zoom1", "MaxMagnification", e);
-    bool ok = v != nullptr;
-    if (v) g_variant_unref(v);
-    return no_out(ok);
+    optics::Owned<GVariant> v(dbus_get_property_opticsd(u, "com.vorn.Zoom1", "MaxMagnification", e));
+    return no_out(v != nullptr);
   });
   add("dbus_call_pixd", [](guint32 u, GError **e) {
-    GVariant *v = dbus_call_pixd(u, "Focus", "com.vorn.ContinuousFocus", "SetDioptre",
-                                 g_variant_new("(d)", 1.5), e);
-    bool ok = v != nullptr;
-    if (v) g_variant_unref(v);
-    return no_out(ok);
+    optics::Owned<GVariant> v(dbus_call_pixd(u, "Focus", "com.vorn.ContinuousFocus", "SetDioptre",
+                                             g_variant_new("(d)", 1.5), e));
+    return no_out(v != nullptr);
   });
   add("dbus_opticsd_zoom_is_zoom_controllable",
       [](guint32 u, GError **e) { return answer(dbus_opticsd_zoom_is_zoom_controllable(u, e)); });
@@ -102,19 +100,6 @@ std::vector<std::pair<const char *, Target>> targets() {
                      (c.focus_supported ? 1 : 0);
     return Outcome{ok, untouched, ok && range};
   });
-  // Zoom
-  add("optics_set_trace_mode", [](guint32 u, GError **e) { return no_out(optics_set_trace_mode(u, OPTICS_ZOOM_TRACE_MODE_CONST, e)); });
-  add("optics_set_zoom_speed", [](guint32 u, GError **e) { return no_out(optics_set_zoom_speed(u, 0.5, e)); });
-  add("optics_get_zoom_speed", [](guint32 u, GError **e) { return one_double(optics_get_zoom_speed, unit_range, u, e); });
-  add("optics_set_zoom", [](guint32 u, GError **e) { return no_out(optics_set_zoom(u, 0.25, e)); });
-  add("optics_get_zoom", [](guint32 u, GError **e) {
-    return one_double(optics_get_zoom, [](double z) { return std::isfinite(z) != 0; }, u, e);
-  });
-  add("optics_get_magnification_limits", [](guint32 u, GError **e) {
-    Doubles d;
-    gboolean ok = optics_get_magnification_limits(u, &d.v[0], &d.v[1], e);
-    return Outcome{ok, d.untouched(), ok && d.v[0] == 1.0 && d.v[1] >= 1.0 && d.v[1] <= 1000.0};
-  });
   add("dbus_opticsd_zoom_update_magnification_limits", [](guint32 u, GError **e) {
     Doubles d;
     gboolean ok = dbus_opticsd_zoom_update_magnification_limits(u, &d.v[0], &d.v[1], e);
@@ -123,78 +108,15 @@ std::vector<std::pair<const char *, Target>> targets() {
   add("dbus_opticsd_zoom_get_magnification", [](guint32 u, GError **e) {
     return one_double(dbus_opticsd_zoom_get_magnification, [](double m) { return m >= 0.0 && m <= 1000.0; }, u, e);
   });
-  add("optics_stop_zoom", [](guint32 u, GError **e) { return no_out(optics_stop_zoom(u, e)); });
-  // Focus
-  add("optics_set_focus", [](guint32 u, GError **e) { return no_out(optics_set_focus(u, 0.5, e)); });
-  add("optics_get_focus", [](guint32 u, GError **e) { return one_double(optics_get_focus, unit_range, u, e); });
-  add("optics_set_focus_window", [](guint32 u, GError **e) { return no_out(optics_set_focus_window(u, 0.1, 0.1, 0.5, 0.5, e)); });
-  add("optics_get_focus_window", [](guint32 u, GError **e) {
-    Doubles d;
-    gboolean ok = optics_get_focus_window(u, &d.v[0], &d.v[1], &d.v[2], &d.v[3], e);
-    return Outcome{ok, d.untouched(), ok && optics_utils_validate_focus_window(d.v[0], d.v[1], d.v[2], d.v[3])};
-  });
-  add("optics_perform_focus_search", [](guint32 u, GError **e) { return no_out(optics_perform_focus_search(u, e)); });
-  // Continuous autofocus
-  add("optics_enable_continuous_autofocus", [](guint32 u, GError **e) { return no_out(optics_enable_continuous_autofocus(u, TRUE, e)); });
-  add("optics_get_continuous_autofocus_enabled_status", [](guint32 u, GError **e) { return one_bool(optics_get_continuous_autofocus_enabled_status, u, e); });
-  add("optics_enable_spotfocus", [](guint32 u, GError **e) { return no_out(optics_enable_spotfocus(u, TRUE, e)); });
-  add("optics_set_focus_near_limit", [](guint32 u, GError **e) { return no_out(optics_set_focus_near_limit(u, 0.2, e)); });
-  add("optics_set_focus_far_limit", [](guint32 u, GError **e) { return no_out(optics_set_focus_far_limit(u, 0.8, e)); });
-  add("optics_set_dioptre", [](guint32 u, GError **e) { return no_out(optics_set_dioptre(u, 2.5, e)); });
-  add("optics_dioptre_to_generic_focus", [](guint32 u, GError **e) {
-    double out = kSentinel;
-    gboolean ok = optics_dioptre_to_generic_focus(u, 2.5, &out, e);
-    return Outcome{ok, out == kSentinel, ok && unit_range(out)};
-  });
-  add("optics_set_dome_compensation", [](guint32 u, GError **e) { return no_out(optics_set_dome_compensation(u, TRUE, e)); });
-  add("optics_set_assisted_autofocus", [](guint32 u, GError **e) { return no_out(optics_set_assisted_autofocus(u, FALSE, e)); });
-  // Focus drive
-  add("optics_get_uncompensated_margin_dioptre_limits", [](guint32 u, GError **e) {
-    Doubles d;
-    gboolean ok = optics_get_uncompensated_margin_dioptre_limits(u, &d.v[0], &d.v[1], e);
-    return Outcome{ok, d.untouched(),
-                   ok && optics_utils_validate_dioptre(d.v[0]) && optics_utils_validate_dioptre(d.v[1]) && d.v[0] <= d.v[1]};
-  });
-  add("optics_enable_ir_compensation", [](guint32 u, GError **e) { return no_out(optics_enable_ir_compensation(u, TRUE, e)); });
-  add("optics_enable_FBC", [](guint32 u, GError **e) { return no_out(optics_enable_FBC(u, TRUE, e)); });
   add("dbus_opticsd_focus_get_FBC_supported", [](guint32 u, GError **e) { return answer(dbus_opticsd_focus_get_FBC_supported(u, e)); });
-  add("optics_stop_focus", [](guint32 u, GError **e) { return no_out(optics_stop_focus(u, e)); });
-  add("optics_get_focus_moving", [](guint32 u, GError **e) { return one_bool(optics_get_focus_moving, u, e); });
-  // Day/night
-  add("optics_set_daynight_state", [](guint32 u, GError **e) { return no_out(optics_set_daynight_state(u, OPTICS_DAYNIGHT_STATE_NIGHT, e)); });
-  add("optics_get_daynight_state", [](guint32 u, GError **e) {
-    gint32 s = kIntSentinel;  // an enum variable may not hold a value outside its range
-    gboolean ok = optics_get_daynight_state(u, reinterpret_cast<OpticsDaynightState *>(&s), e);
-    return Outcome{ok, s == kIntSentinel, ok && (s == 0 || s == 1)};
-  });
-  add("optics_set_daynight_mode", [](guint32 u, GError **e) { return no_out(optics_set_daynight_mode(u, OPTICS_DAYNIGHT_MODE_AUTO, e)); });
-  add("optics_get_daynight_mode", [](guint32 u, GError **e) {
-    gint32 m = kIntSentinel;
-    gboolean ok = optics_get_daynight_mode(u, reinterpret_cast<OpticsDaynightMode *>(&m), e);
-    return Outcome{ok, m == kIntSentinel, ok && m >= 0 && m <= 2};
-  });
-  add("optics_is_daynight_controllable", [](guint32 u, GError **e) { return answer(optics_is_daynight_controllable(u, e)); });
-  // Maintenance and status
-  add("optics_calibrate", [](guint32 u, GError **e) { return no_out(optics_calibrate(u, e)); });
-  add("optics_reset_positions", [](guint32 u, GError **e) { return no_out(optics_reset_positions(u, TRUE, FALSE, TRUE, FALSE, e)); });
-  add("optics_get_camerablock_status", [](guint32 u, GError **e) {
-    gint32 s = kIntSentinel;
-    gboolean ok = optics_get_camerablock_status(u, &s, e);
-    return Outcome{ok, s == kIntSentinel, ok && s >= 0 && s <= 65536};
-  });
-  add("optics_get_reset_status", [](guint32 u, GError **e) {
-    gint32 s = kIntSentinel;
-    gboolean ok = optics_get_reset_status(u, reinterpret_cast<OpticsResetStatus *>(&s), e);
-    return Outcome{ok, s == kIntSentinel, ok && s >= 0 && s <= 6};
-  });
-  // Field of view
-  add("optics_get_fov_limits", [](guint32 u, GError **e) {
-    Doubles d;
-    gboolean ok = optics_get_fov_limits(u, &d.v[0], &d.v[1], &d.v[2], &d.v[3], e);
-    bool range = true;
-    for (double a : d.v) range &= optics_utils_validate_fov(a) != 0;
-    return Outcome{ok, d.untouched(), ok && range};
-  });
+  // Every public function, with the arguments it accepts.
+  for (const PublicCall &c : public_calls())
+    add(c.name, [&c](guint32 u, GError **e) {
+      const PublicOutcome o = c.call(u, Args::Valid, e);
+      Outcome out{o.ok, o.untouched, o.in_range};
+      out.answer_not_success = o.answer_not_success;
+      return out;
+    });
   return t;
 }
 
@@ -237,8 +159,9 @@ TEST_F(FuzzTest, GeneratedRepliesNeverBreakTheContract) {
     sim().clear_scripts();
     sim().script(Match{}, std::move(answers));
 
-    GError *error = nullptr;
-    Outcome o = target.second(unit, &error);
+    ErrorSlot slot;
+    Outcome o = target.second(unit, &slot);
+    GError *error = slot.get();
     std::string where = std::string(target.first) + " unit " + std::to_string(unit) +
                         " call " + std::to_string(i) + " seed " + std::to_string(seed);
     bool bad = false;
@@ -257,7 +180,6 @@ TEST_F(FuzzTest, GeneratedRepliesNeverBreakTheContract) {
                     << ", in range " << o.in_range << ", error "
                     << (error ? error->message : "(none)");
     }
-    g_clear_error(&error);
   }
   answered += sim().count(Match{});
   printf("%llu replies generated, %llu of them answered a call, %llu calls succeeded, %d findings\n",
@@ -274,8 +196,9 @@ TEST_F(FuzzTest, DiscoveryTakesAnyObjectManagerReply) {
   for (int i = 0; i < 500; i++) {
     sim().clear_scripts();
     sim().script(objects, {gen.answer()});
-    GError *error = nullptr;
-    gint32 n = dbus_opticsd_optics_get_nbr_of_optics(&error);
+    ErrorSlot slot;
+    gint32 n = dbus_opticsd_optics_get_nbr_of_optics(&slot);
+    GError *error = slot.get();
     if (n >= 0) {
       EXPECT_EQ(error, nullptr);
       EXPECT_LE(n, 4);
@@ -284,7 +207,6 @@ TEST_F(FuzzTest, DiscoveryTakesAnyObjectManagerReply) {
     ASSERT_NE(error, nullptr) << "seed " << seed << " call " << i;
     EXPECT_EQ(error->domain, OPTICS_ERROR);
     EXPECT_TRUE(error->code == 2 || error->code == 3) << error->message;
-    g_clear_error(&error);
   }
 }
 

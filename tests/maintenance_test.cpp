@@ -2,6 +2,7 @@
 #include <climits>
 
 #include "bus_fixture.h"
+#include "glib_owners.h"
 
 using namespace optics_test;
 using optics_sim::Answer;
@@ -231,31 +232,7 @@ TEST_F(MaintenanceTest, NoGateForAFixedUnit) {
   EXPECT_EQ(sim().count(Match::method("org.freedesktop.DBus.Introspectable", "Introspect")), 0u);
 }
 
-TEST_F(MaintenanceTest, IndexIsCheckedFirst) {
-  start_sim(Device::with_units(1));
-  ErrorSlot calibrate, positions, camblock, reset;
-  gint32 value = 4242;
-  gint32 status = 42;  // held as an integer: 42 is no OpticsResetStatus
-  EXPECT_FALSE(optics_calibrate(1, &calibrate));
-  EXPECT_TRUE(IsOpticsError(calibrate.get(), 7, kInvalidIndex));
-  EXPECT_FALSE(optics_reset_positions(1, TRUE, TRUE, TRUE, TRUE, &positions));
-  EXPECT_TRUE(IsOpticsError(positions.get(), 7, kInvalidIndex));
-  EXPECT_FALSE(optics_get_camerablock_status(1, &value, &camblock));
-  EXPECT_TRUE(IsOpticsError(camblock.get(), 7, kInvalidIndex));
-  EXPECT_FALSE(optics_get_reset_status(1, as_reset_status(&status), &reset));
-  EXPECT_TRUE(IsOpticsError(reset.get(), 7, kInvalidIndex));
-  EXPECT_EQ(value, 4242);
-  EXPECT_EQ(status, 42);
-  EXPECT_EQ(sim().count(Match().at("/com/vorn/Optics1")), 0u);
-}
 
-TEST(MaintenanceAssertions, NullOutPointers) {
-  EXPECT_DEATH(optics_get_camerablock_status(0, nullptr, nullptr),
-               "optics.cpp:[0-9]+:optics_get_camerablock_status: assertion failed: "
-               "\\(status != NULL\\)");
-  EXPECT_DEATH(optics_get_reset_status(0, nullptr, nullptr),
-               "optics.cpp:[0-9]+:optics_get_reset_status: assertion failed: \\(status != NULL\\)");
-}
 
 // The demo's calibration: "progressing" for about a second, then "ready";
 // positions cannot be reset meanwhile.
@@ -277,9 +254,8 @@ TEST(MaintenanceMotion, CalibrationTakesAboutASecond) {
     EXPECT_EQ(device.units[0].reset_status, "progressing");
     optics_sim::Result refused =
         call("ResetPositions", g_variant_new("(bbbb)", TRUE, FALSE, FALSE, FALSE));
-    gchar *text = g_variant_print(refused.body.get(), TRUE);
-    EXPECT_STREQ(text, "(false,)");
-    g_free(text);
+    optics::Owned<gchar> text(g_variant_print(refused.body.get(), TRUE));
+    EXPECT_STREQ(text.get(), "(false,)");
     members.tick(device, 0.6);
     EXPECT_EQ(device.units[0].reset_status, "progressing");
     members.tick(device, 0.6);

@@ -3,6 +3,7 @@
 // which cache blocks the destructors freed. Under LeakSanitizer anything
 // left behind would also fail the helper.
 #include "bus_fixture.h"
+#include "glib_owners.h"
 
 using namespace optics_test;
 using optics_sim::Match;
@@ -16,28 +17,24 @@ struct Outcome {
 
 Outcome run_helper(const char *mode) {
   Outcome o;
-  GError *error = nullptr;
-  GSubprocess *helper =
+  optics::Owned<GError> error;
+  optics::Owned<GSubprocess> helper(
       g_subprocess_new(static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_PIPE |
                                                      G_SUBPROCESS_FLAGS_STDERR_PIPE),
-                       &error, OPTICS_UNLOAD_HELPER, OPTICS_LIBRARY_FILE, mode, nullptr);
-  if (helper == nullptr) {
+                       optics::out(error), OPTICS_UNLOAD_HELPER, OPTICS_LIBRARY_FILE, mode, nullptr));
+  if (!helper) {
     o.err = error->message;
-    g_error_free(error);
     return o;
   }
-  gchar *out = nullptr, *err = nullptr;
-  if (g_subprocess_communicate_utf8(helper, nullptr, nullptr, &out, &err, &error)) {
-    o.status = g_subprocess_get_if_exited(helper) ? g_subprocess_get_exit_status(helper) : -1;
+  optics::Owned<gchar> out, err;
+  if (g_subprocess_communicate_utf8(helper.get(), nullptr, nullptr, optics::out(out), optics::out(err),
+                                    optics::out(error))) {
+    o.status = g_subprocess_get_if_exited(helper.get()) ? g_subprocess_get_exit_status(helper.get()) : -1;
   } else {
     o.err = error->message;
-    g_error_free(error);
   }
-  if (out != nullptr) o.out = out;
-  if (err != nullptr) o.err += err;
-  g_free(out);
-  g_free(err);
-  g_object_unref(helper);
+  if (out) o.out = out.get();
+  if (err) o.err += err.get();
   return o;
 }
 

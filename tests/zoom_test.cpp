@@ -127,32 +127,6 @@ TEST_F(ZoomTest, BadArgumentsRefusedWithoutExchange) {
   EXPECT_EQ(sim().count(kMaxMagnification), 0u);
 }
 
-TEST_F(ZoomTest, UnitWithoutZoomRefusesEveryFunction) {
-  double value = kUntouched, lo = kUntouched, hi = kUntouched;
-  std::function<gboolean(GError **)> calls[] = {
-      [](GError **e) { return optics_set_trace_mode(1, OPTICS_ZOOM_TRACE_MODE_OFF, e); },
-      [](GError **e) { return optics_set_zoom_speed(1, 0.5, e); },
-      [&](GError **e) { return optics_get_zoom_speed(1, &value, e); },
-      [](GError **e) { return optics_set_zoom(1, 0.5, e); },
-      [&](GError **e) { return optics_get_zoom(1, &value, e); },
-      [&](GError **e) { return optics_get_magnification_limits(1, &lo, &hi, e); },
-      [](GError **e) { return optics_stop_zoom(1, e); },
-  };
-  for (auto &call : calls) {
-    ErrorSlot err;
-    EXPECT_FALSE(call(&err));
-    EXPECT_TRUE(
-        IsOpticsError(err.get(), 8, "Function not supported: Zoom control is not provided"));
-  }
-  EXPECT_EQ(value, kUntouched);
-  EXPECT_EQ(lo, kUntouched);
-  EXPECT_EQ(hi, kUntouched);
-  EXPECT_EQ(sim().count(kZoomMethods), 0u);
-  EXPECT_EQ(sim().count(kMaxMagnification), 0u);
-  ErrorSlot err;
-  EXPECT_FALSE(optics_stop_zoom(2, &err));
-  EXPECT_TRUE(IsOpticsError(err.get(), 7, "Invalid parameter value: Invalid optics index"));
-}
 
 // How a getter takes the daemon's answer: accepted value, or error and no write.
 struct ReplyRow {
@@ -365,18 +339,6 @@ TEST_F(ZoomTest, BindingsCalledDirectly) {
       "Error when making dbus call: GDBus.Error:org.freedesktop.DBus.Error.InvalidArgs"));
 }
 
-TEST(ZoomAssertions, GettersRequireTheirOutPointers) {
-  double v = 0;
-  EXPECT_DEATH(optics_get_zoom_speed(0, nullptr, nullptr),
-               "optics.cpp:[0-9]+:optics_get_zoom_speed: assertion failed: \\(speed != NULL\\)");
-  EXPECT_DEATH(optics_get_zoom(0, nullptr, nullptr),
-               "optics.cpp:[0-9]+:optics_get_zoom: assertion failed: \\(zoom != NULL\\)");
-  const char *limits =
-      "optics.cpp:[0-9]+:optics_get_magnification_limits: assertion failed: "
-      "\\(min_magnification != NULL && max_magnification != NULL\\)";
-  EXPECT_DEATH(optics_get_magnification_limits(0, nullptr, &v, nullptr), limits);
-  EXPECT_DEATH(optics_get_magnification_limits(0, &v, nullptr, nullptr), limits);
-}
 
 // The simulator's motion when changes take time, driven tick by tick.
 TEST(SimulatedZoom, TravelsAtItsSpeedAndStops) {

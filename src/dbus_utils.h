@@ -1,0 +1,90 @@
+// The call layer: one synchronous exchange with a daemon, and the steps
+// every binding takes with its answer (read, check the type, check the
+// range, write). Stands on the error layer only.
+#ifndef OPTICS_DBUS_UTILS_H
+#define OPTICS_DBUS_UTILS_H
+
+#include "optics.h"
+#include "optics_error.h"
+#include "owners/glib_owners.h"
+
+G_BEGIN_DECLS
+
+OPTICS_API GVariant *dbus_call_opticsd(guint32 optics_index, const gchar *interface,
+                                       const gchar *method, GVariant *parameters, GError **error);
+OPTICS_API GVariant *dbus_call_pixd(guint32 channel, const gchar *object, const gchar *interface,
+                                    const gchar *method, GVariant *parameters, GError **error);
+OPTICS_API GVariant *dbus_get_property_opticsd(guint32 optics_index, const gchar *interface,
+                                               const gchar *property, GError **error);
+OPTICS_API GVariant *dbus_get_property_pixd(guint32 channel, const gchar *object,
+                                            const gchar *interface, const gchar *property,
+                                            GError **error);
+OPTICS_API GVariant *dbus_set_property_pixd(guint32 channel, const gchar *object,
+                                            const gchar *interface, const gchar *property,
+                                            GVariant *value, GError **error);
+
+G_END_DECLS
+
+namespace optics {
+
+// A reference to the process's shared system-bus connection, or nullptr with
+// code 1 carrying the bus library's message.
+Owned<GDBusConnection> system_bus(GError **error);
+
+// Child `index` of a reply tuple, when the reply has it and it has `type`;
+// otherwise code 3 and nullptr.
+Owned<GVariant> reply_child(GVariant *reply, gsize index, const GVariantType *type, GError **error);
+
+// The same check for a value that is about to be read.
+bool value_has_type(GVariant *value, const GVariantType *type, GError **error);
+
+// ---- Bindings as data ----
+
+enum class Daemon { Opticsd, Pixd };
+enum class Access { Method, Property };
+
+// One exchange of a binding and what its answer must be. A method's answer
+// is child 0 of its reply, a property's its value.
+struct Binding {
+  Daemon daemon;
+  const gchar *object;  // the image daemon's object ("Focus", "FieldOfView")
+  const gchar *interface;
+  const gchar *member;  // the method called or the property read
+  Access access;
+  const gchar *type = nullptr;     // the answer's type; nullptr: the reply is not read
+  gdouble low = 0, high = 0;       // inclusive range of a double answer
+  const gchar *message = nullptr;  // code 9 detail: a label for doubles, a format for names
+};
+
+// The answer of one exchange, of the binding's type; nullptr with the error set.
+Owned<GVariant> ask(guint32 unit, const Binding &b, GVariant *parameters, GError **error);
+
+// One call whose reply is released unread.
+gboolean send(guint32 unit, const Binding &b, GVariant *parameters, GError **error);
+
+// A double answer inside the binding's range ("<message>: %f" as code 9 otherwise).
+gboolean read_double(guint32 unit, const Binding &b, GVariant *parameters, gdouble *out,
+                     GError **error);
+
+// A boolean answer that reports a state: written to `out`.
+gboolean read_boolean(guint32 unit, const Binding &b, gboolean *out, GError **error);
+
+// A boolean answer that is the function's answer: FALSE also on failure.
+gboolean read_answer(guint32 unit, const Binding &b, GError **error);
+
+// A call whose boolean answer confirms it; a refusal gives `refused_code`.
+gboolean send_confirmed(guint32 unit, const Binding &b, GVariant *parameters, guint32 refused_code,
+                        GError **error);
+
+// A name answer turned into an enumeration value; code 9 with the binding's
+// format (one %s) for a name the enumeration lacks.
+gboolean read_name(guint32 unit, const Binding &b, gint32 (*to_value)(const gchar *), gint32 *out,
+                   GError **error);
+
+// A boolean parameter tuple: any non-zero gboolean is true, where a GVariant
+// boolean would keep only the low byte.
+inline GVariant *boolean_parameters(gboolean value) { return g_variant_new("(b)", value != FALSE); }
+
+}  // namespace optics
+
+#endif  // OPTICS_DBUS_UTILS_H

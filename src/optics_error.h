@@ -1,0 +1,31 @@
+// The error layer: the domain's two setters, and the code 9 texts formatted
+// from a received value. Nothing beneath it but GLib.
+#ifndef OPTICS_ERROR_H
+#define OPTICS_ERROR_H
+
+#include "optics.h"
+#include "owners/glib_owners.h"
+
+G_BEGIN_DECLS
+
+OPTICS_API void set_optics_error(GError **error, guint32 code);
+OPTICS_API void set_detailed_optics_error(GError **error, guint32 code, const gchar *detail);
+
+G_END_DECLS
+
+namespace optics {
+
+// Code 9 with a detail formatted from the value received.
+void set_unexpected_return(GError **error, const gchar *format, ...) G_GNUC_PRINTF(2, 3);
+
+// Moves a callee's failure, caught in a location of our own, into the
+// caller's; true when there was one. For answers whose FALSE is no failure.
+inline bool propagate(Owned<GError> &failure, GError **error) {
+  if (!failure) return false;
+  g_propagate_error(error, failure.release());
+  return true;
+}
+
+}  // namespace optics
+
+#endif  // OPTICS_ERROR_H

@@ -1,5 +1,7 @@
 // Bindings of the optics daemon: unit discovery and the capability record.
 #include <cstring>
+#include <memory>
+#include <utility>
 
 #include "glib_ptr.h"
 #include "optics_lowlevel.h"
@@ -12,6 +14,8 @@ using optics::VariantPtr;
 namespace {
 
 // Units found by the object manager; negative until a discovery succeeds.
+// Read and set atomically: the first count stored stays, since the cache
+// arrays are sized from it.
 gint32 nbr_of_optics = -1;
 
 constexpr gchar kUnitPathStem[] = "/com/vorn/Optics";
@@ -92,13 +96,34 @@ bool unit_count(guint32 optics_index, gint32 *count, GError **error) {
   return true;
 }
 
+// A record built for the cache, released unless it is published.
+using CapabilitiesOwner = std::unique_ptr<OpticsCapabilities, optics::GFree>;
+
+// The array of slots, allocated once; a thread that arrives while another
+// allocates waits for it (no D-Bus call happens inside).
+OpticsCapabilities **capability_slots(gint32 count) {
+  if (g_once_init_enter(&capabilities_list))
+    g_once_init_leave(&capabilities_list, g_new0(OpticsCapabilities *, count));
+  return capabilities_list;
+}
+
+// Stores `record` in the unit's slot unless another thread did first; either
+// way the slot's record is the one every caller gets from now on.
+const OpticsCapabilities *publish_capabilities(OpticsCapabilities **slot,
+                                               CapabilitiesOwner record) {
+  if (g_atomic_pointer_compare_and_exchange(slot, nullptr, record.get())) return record.release();
+  return static_cast<const OpticsCapabilities *>(g_atomic_pointer_get(slot));
+}
+
+// Unload comes after the last call, so nothing races with it. The caches are
+// plain C memory of the exported names, freed with g_free as they were got.
 __attribute__((destructor)) void free_capabilities_list() {
   if (capabilities_list == nullptr) return;
   for (gint32 i = 0; i < nbr_of_optics; i++) {
-    g_free(capabilities_list[i]);
+    g_free(capabilities_list[i]);  // exported cache record, owned by the library
     capabilities_list[i] = nullptr;
   }
-  g_free(capabilities_list);
+  g_free(capabilities_list);  // exported cache array, owned by the library
   capabilities_list = nullptr;
 }
 
@@ -109,7 +134,8 @@ extern "C" {
 OpticsCapabilities **capabilities_list = nullptr;
 
 gint32 dbus_opticsd_optics_get_nbr_of_optics(GError **error) {
-  if (nbr_of_optics >= 0) return nbr_of_optics;
+  const gint32 known = g_atomic_int_get(&nbr_of_optics);
+  if (known >= 0) return known;
   ConnectionPtr bus = optics::system_bus(error);
   if (!bus) return -1;
   ErrorPtr call_error;
@@ -123,17 +149,19 @@ gint32 dbus_opticsd_optics_get_nbr_of_optics(GError **error) {
     return -1;
   }
   const gint32 count = count_units(reply.get(), error);
-  if (count >= 0) nbr_of_optics = count;
-  return count;
+  if (count < 0) return count;
+  // Two first discoveries may race; the count stored first is the one kept.
+  g_atomic_int_compare_and_exchange(&nbr_of_optics, -1, count);
+  return g_atomic_int_get(&nbr_of_optics);
 }
 
 gboolean dbus_opticsd_optics_get_capabilities(guint32 optics_index,
                                               OpticsCapabilities *capabilities, GError **error) {
   gint32 n = 0;
   if (!unit_count(optics_index, &n, error)) return FALSE;
-  if (capabilities_list == nullptr) capabilities_list = g_new0(OpticsCapabilities *, n);
-  if (capabilities_list[optics_index] != nullptr) {
-    *capabilities = *capabilities_list[optics_index];
+  OpticsCapabilities **slot = &capability_slots(n)[optics_index];
+  if (auto *known = static_cast<const OpticsCapabilities *>(g_atomic_pointer_get(slot))) {
+    *capabilities = *known;
     return TRUE;
   }
 
@@ -147,14 +175,13 @@ gboolean dbus_opticsd_optics_get_capabilities(guint32 optics_index,
     if (*error != nullptr) return FALSE;
   }
 
-  OpticsCapabilities *record = g_new0(OpticsCapabilities, 1);
+  CapabilitiesOwner record(g_new0(OpticsCapabilities, 1));
   record->zoom_supported = zoom;
   record->focus_supported = mode != OPTICS_FOCUS_MODE_NONE;
   record->continuous_focus_supported = mode == OPTICS_FOCUS_MODE_CONTINUOUS;
   record->installation_focus_supported = mode == OPTICS_FOCUS_MODE_INSTALLATION;
   record->autofocus_supported = record->focus_supported;
-  capabilities_list[optics_index] = record;
-  *capabilities = *record;
+  *capabilities = *publish_capabilities(slot, std::move(record));
   return TRUE;
 }
 
@@ -190,8 +217,27 @@ gboolean zoom_get_double(guint32 optics_index, const gchar *method, gdouble low,
   return TRUE;
 }
 
+// The array of maxima, allocated once, all entries empty (0).
+gdouble *magnification_slots(gint32 count) {
+  if (g_once_init_enter(&max_magnifications))
+    g_once_init_leave(&max_magnifications, g_new0(gdouble, count));
+  return max_magnifications;
+}
+
+// The entries are read and written whole from any thread. GLib has no atomic
+// double; the compiler's generic atomic builtins are defined for any 8-byte
+// type and compile to plain aligned 64-bit moves here, so readers that go
+// through the exported array unsynchronised still see whole values.
+gdouble load_maximum(const gdouble *entry) {
+  gdouble value;
+  __atomic_load(entry, &value, __ATOMIC_ACQUIRE);
+  return value;
+}
+
+void store_maximum(gdouble *entry, gdouble value) { __atomic_store(entry, &value, __ATOMIC_RELEASE); }
+
 __attribute__((destructor)) void free_max_magnifications() {
-  g_free(max_magnifications);
+  g_free(max_magnifications);  // exported cache array, owned by the library
   max_magnifications = nullptr;
 }
 
@@ -239,8 +285,8 @@ gboolean dbus_opticsd_zoom_update_magnification_limits(guint32 optics_index,
     optics::set_unexpected_return(error, "Invalid max magnification: %f", maximum);
     return FALSE;
   }
-  if (max_magnifications == nullptr) max_magnifications = g_new0(gdouble, count);
-  max_magnifications[optics_index] = maximum;
+  // A later read replaces the entry (an FBC switch changes the maximum).
+  store_maximum(&magnification_slots(count)[optics_index], maximum);
   *min_magnification = 1.0;
   *max_magnification = maximum;
   return TRUE;
@@ -251,9 +297,11 @@ gboolean dbus_opticsd_zoom_get_magnification_limits(guint32 optics_index,
                                                     gdouble *max_magnification, GError **error) {
   gint32 count = 0;
   if (!unit_count(optics_index, &count, error)) return FALSE;
-  if (max_magnifications != nullptr && max_magnifications[optics_index] > 0) {
+  const gdouble *maxima = static_cast<const gdouble *>(g_atomic_pointer_get(&max_magnifications));
+  const gdouble known = maxima != nullptr ? load_maximum(&maxima[optics_index]) : 0;
+  if (known > 0) {
     *min_magnification = 1.0;
-    *max_magnification = max_magnifications[optics_index];
+    *max_magnification = known;
     return TRUE;
   }
   return dbus_opticsd_zoom_update_magnification_limits(optics_index, min_magnification,

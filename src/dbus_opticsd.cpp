@@ -201,7 +201,6 @@ namespace {
 
 constexpr gchar kZoomInterface[] = "com.vorn.Zoom1";
 
-
 // A double reply of a zoom getter; code 9 naming `what` when it is out of range.
 gboolean zoom_get_double(guint32 optics_index, const gchar *method, gdouble low, gdouble high,
                          const gchar *what, gdouble *out, GError **error) {
@@ -234,7 +233,9 @@ gdouble load_maximum(const gdouble *entry) {
   return value;
 }
 
-void store_maximum(gdouble *entry, gdouble value) { __atomic_store(entry, &value, __ATOMIC_RELEASE); }
+void store_maximum(gdouble *entry, gdouble value) {
+  __atomic_store(entry, &value, __ATOMIC_RELEASE);
+}
 
 __attribute__((destructor)) void free_max_magnifications() {
   g_free(max_magnifications);  // exported cache array, owned by the library

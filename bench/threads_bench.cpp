@@ -27,6 +27,8 @@
 #include "optics.h"
 #include "stage.h"
 
+OPTICS_OWNED_RELEASE(GDir, g_dir_close)
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -47,10 +49,8 @@ bool raw_call() {
   return reply != nullptr;
 }
 
-// Processor time of a process in seconds, from /proc (user + system).
-double cpu_seconds(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+// User and system time from the text of a /proc stat file, in seconds.
+double stat_cpu_seconds(const std::string &text) {
   const size_t close = text.rfind(')');
   if (close == std::string::npos) return 0;
   std::istringstream fields(text.substr(close + 2));
@@ -59,6 +59,33 @@ double cpu_seconds(pid_t pid) {
   unsigned long long utime = 0, stime = 0;
   fields >> utime >> stime;
   return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Processor time of a whole process in seconds.
+double cpu_seconds(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  return stat_cpu_seconds(
+      std::string((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>()));
+}
+
+// Processor time of the thread named `name` in process `pid` (GDBus's worker
+// is "gdbus"), or, with an empty name, of its busiest thread not so named.
+double thread_cpu_seconds(pid_t pid, const std::string &name) {
+  const std::string dir = "/proc/" + std::to_string(pid) + "/task";
+  optics::Owned<GDir> tasks(g_dir_open(dir.c_str(), 0, nullptr));
+  if (!tasks) return 0;
+  double best = 0;
+  while (const gchar *tid = g_dir_read_name(tasks.get())) {
+    std::ifstream comm(dir + "/" + tid + "/comm");
+    std::string comm_name;
+    std::getline(comm, comm_name);
+    const bool wanted = name.empty() ? comm_name != "gdbus" : comm_name == name;
+    if (!wanted) continue;
+    std::ifstream stat(dir + "/" + tid + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    best = std::max(best, stat_cpu_seconds(text));
+  }
+  return best;
 }
 
 double own_cpu_seconds() {
@@ -90,7 +117,9 @@ struct Run {
   long failures = 0;
   double sim_busy = 0;      // share of the wall time the simulator's thread spent handling
   double sim_capacity = 0;  // calls per second its thread could serve at that cost
-  double cpu_self = 0, cpu_bus = 0, cpu_sim = 0;  // cores in use, averaged over the run
+  // Cores in use, averaged over the run: this process, its GDBus worker, the
+  // bus daemon, the simulator's GDBus worker and its handling thread.
+  double cpu_self = 0, cpu_worker = 0, cpu_bus = 0, cpu_sim_worker = 0, cpu_sim_thread = 0;
   double exchanges_per_call = 0;
 };
 
@@ -114,7 +143,9 @@ Run measure(bool (*call)(), int threads, double seconds, optics_bench::Control &
         done[static_cast<size_t>(t)]++;
       }
     });
-  const double self0 = own_cpu_seconds(), bus0 = cpu_seconds(bus_pid), sim0 = cpu_seconds(sim_pid);
+  const double self0 = own_cpu_seconds(), worker0 = thread_cpu_seconds(getpid(), "gdbus"),
+               bus0 = cpu_seconds(bus_pid), sim_worker0 = thread_cpu_seconds(sim_pid, "gdbus"),
+               sim_thread0 = thread_cpu_seconds(sim_pid, "");
   const Clock::time_point start = Clock::now();
   {
     std::lock_guard<std::mutex> lock(mu);
@@ -132,8 +163,10 @@ Run measure(bool (*call)(), int threads, double seconds, optics_bench::Control &
     r.failures += failed[static_cast<size_t>(t)];
   }
   r.cpu_self = (own_cpu_seconds() - self0) / wall;
+  r.cpu_worker = (thread_cpu_seconds(getpid(), "gdbus") - worker0) / wall;
   r.cpu_bus = (cpu_seconds(bus_pid) - bus0) / wall;
-  r.cpu_sim = (cpu_seconds(sim_pid) - sim0) / wall;
+  r.cpu_sim_worker = (thread_cpu_seconds(sim_pid, "gdbus") - sim_worker0) / wall;
+  r.cpu_sim_thread = (thread_cpu_seconds(sim_pid, "") - sim_thread0) / wall;
   const optics_bench::Load load = control.load();
   r.calls_per_s = static_cast<double>(calls) / wall;
   r.sim_busy = static_cast<double>(load.handling_ns) / 1e9 / wall;
@@ -205,33 +238,46 @@ int main(int argc, char **argv) {
   const int thread_counts[] = {1, 2, 4, 8};
   printf(
       "\nthroughput on one held connection, optics_get_zoom(0) and its bare exchange,\n"
-      "median of %d runs of %.1f s; %ld processors\n\n",
+      "median of %d runs of %.1f s, the two sides in alternating turns; %ld processors\n\n",
       repetitions, seconds, sysconf(_SC_NPROCESSORS_ONLN));
-  printf("%-7s %-7s | %9s %6s %5s | %8s %9s | %5s %5s %5s\n", "side", "threads", "calls/s",
-         "x 1thr", "exch", "sim busy", "sim cap/s", "self", "bus", "sim");
-  for (bool library : {true, false}) {
-    double single = 0;
-    for (int threads : thread_counts) {
-      std::vector<Run> runs;
-      for (int r = 0; r < repetitions; r++)
-        runs.push_back(measure(library ? library_call : raw_call, threads, seconds, control));
-      const Run m = median_run(runs);
-      if (threads == 1) single = m.calls_per_s;
-      printf("%-7s %7d | %9.0f %6.2f %5.2f | %7.0f%% %9.0f | %5.2f %5.2f %5.2f%s\n",
-             library ? "library" : "raw", threads, m.calls_per_s,
-             single > 0 ? m.calls_per_s / single : 0, m.exchanges_per_call, 100 * m.sim_busy,
-             m.sim_capacity, m.cpu_self, m.cpu_bus, m.cpu_sim,
-             m.failures ? (" (" + std::to_string(m.failures) + " failed)").c_str() : "");
-      fflush(stdout);
+  printf("%-7s %-7s | %8s %6s %4s | %5s %8s | %5s %5s %5s %5s %5s\n", "side", "threads", "calls/s",
+         "x 1thr", "exch", "busy", "sim cap", "self", "gdbus", "bus", "sgdbs", "sthr");
+  std::vector<std::string> lines[2];
+  double single[2] = {0, 0};
+  for (int threads : thread_counts) {
+    std::vector<Run> runs[2];
+    // Alternating turns: both sides see the same load of this shared machine.
+    for (int r = 0; r < repetitions; r++)
+      for (int turn = 0; turn < 2; turn++) {
+        const int side = (turn + r) % 2;
+        runs[side].push_back(
+            measure(side == 0 ? library_call : raw_call, threads, seconds, control));
+      }
+    for (int side = 0; side < 2; side++) {
+      const Run m = median_run(runs[side]);
+      if (threads == 1) single[side] = m.calls_per_s;
+      char line[256];
+      snprintf(line, sizeof line,
+               "%-7s %7d | %8.0f %6.2f %4.2f | %4.0f%% %8.0f | %5.2f %5.2f %5.2f %5.2f %5.2f%s",
+               side == 0 ? "library" : "raw", threads, m.calls_per_s,
+               single[side] > 0 ? m.calls_per_s / single[side] : 0, m.exchanges_per_call,
+               100 * m.sim_busy, m.sim_capacity, m.cpu_self, m.cpu_worker, m.cpu_bus,
+               m.cpu_sim_worker, m.cpu_sim_thread,
+               m.failures ? (" (" + std::to_string(m.failures) + " failed)").c_str() : "");
+      lines[side].push_back(line);
     }
+    fprintf(stderr, "  %d threads done\n", threads);
   }
+  for (const auto &side : lines)
+    for (const std::string &line : side) printf("%s\n", line.c_str());
   static const char *const legend[] = {
       "calls/s: all threads together; x 1thr: against one thread of the same side.",
       "exch: exchanges the simulator logged per call made.",
-      "sim busy: share of the wall time the simulator's one thread spent handling calls;",
-      "  sim cap/s: calls per second that thread could serve at its measured cost per call.",
-      "self, bus, sim: processor cores in use on average by this process (callers and",
-      "  GDBus's worker), by the dbus-daemon and by the simulator's process.",
+      "busy: share of the wall time the simulator's one thread spent handling calls;",
+      "  sim cap: calls per second that thread could serve at its measured cost per call.",
+      "Processor cores in use on average: self, this whole process (callers and GDBus's",
+      "  worker); gdbus, its GDBus worker thread alone; bus, the dbus-daemon; sgdbs, the",
+      "  simulator's GDBus worker thread; sthr, the simulator's handling thread.",
   };
   printf("\n");
   for (const char *line : legend) printf("%s\n", line);

@@ -196,16 +196,28 @@ void on_signal(int sig) {
 int main(int argc, char **argv) {
   double seconds = 1.0;
   int repetitions = 5;
+  std::vector<int> thread_counts = {1, 2, 4, 8};
   for (int i = 1; i < argc; i++) {
     if (strcmp(argv[i], "--quick") == 0) {
       seconds = 0.3;
       repetitions = 3;
     } else if (strncmp(argv[i], "--seconds=", 10) == 0) {
       seconds = std::strtod(argv[i] + 10, nullptr);
+    } else if (strncmp(argv[i], "--threads=", 10) == 0) {
+      // A comma-separated list, to look past 8 threads for where growth stops.
+      thread_counts.clear();
+      for (const char *p = argv[i] + 10; *p != '\0';) {
+        char *end = nullptr;
+        const long n = std::strtol(p, &end, 10);
+        if (end == p || n < 1) break;
+        thread_counts.push_back(static_cast<int>(n));
+        p = *end == ',' ? end + 1 : end;
+      }
+      if (thread_counts.empty()) thread_counts = {1};
     } else if (strncmp(argv[i], "--repetitions=", 14) == 0) {
       repetitions = std::max(1, atoi(argv[i] + 14));
     } else {
-      printf("usage: %s [--quick] [--seconds=S] [--repetitions=N]\n", argv[0]);
+      printf("usage: %s [--quick] [--seconds=S] [--repetitions=N] [--threads=1,2,4,8]\n", argv[0]);
       return strcmp(argv[i], "--help") == 0 ? 0 : 2;
     }
   }
@@ -235,7 +247,6 @@ int main(int argc, char **argv) {
     return 1;
   }
 
-  const int thread_counts[] = {1, 2, 4, 8};
   printf(
       "\nthroughput on one held connection, optics_get_zoom(0) and its bare exchange,\n"
       "median of %d runs of %.1f s, the two sides in alternating turns; %ld processors\n\n",

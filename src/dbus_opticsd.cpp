@@ -3,6 +3,8 @@
 #include "dbus_opticsd.h"
 
 #include <cstring>
+#include <memory>
+#include <utility>
 
 #include "dbus_pixd.h"
 #include "dbus_utils.h"
@@ -15,6 +17,9 @@ using optics::Binding;
 using optics::Daemon;
 using optics::out;
 using optics::Owned;
+
+// Cache records are plain C memory of the exported array.
+OPTICS_OWNED_RELEASE(OpticsCapabilities, g_free)
 
 namespace {
 
@@ -56,6 +61,8 @@ constexpr Binding kResetStatus         {D, nullptr, kOptics,   "ResetStatus",   
 // clang-format on
 
 // Units found by the object manager; negative until a discovery succeeds.
+// Read and set atomically: the first count stored stays, since the cache
+// arrays are sized from it.
 gint32 nbr_of_optics = -1;
 
 constexpr gchar kUnitPathStem[] = "/com/vorn/Optics";
@@ -106,13 +113,34 @@ bool unit_count(guint32 optics_index, gint32 *count, GError **error) {
   return true;
 }
 
+// A record built for the cache, released unless it is published.
+using CapabilitiesOwner = Owned<OpticsCapabilities>;
+
+// The array of slots, allocated once; a thread that arrives while another
+// allocates waits for it (no D-Bus call happens inside).
+OpticsCapabilities **capability_slots(gint32 count) {
+  if (g_once_init_enter(&capabilities_list))
+    g_once_init_leave(&capabilities_list, g_new0(OpticsCapabilities *, count));
+  return capabilities_list;
+}
+
+// Stores `record` in the unit's slot unless another thread did first; either
+// way the slot's record is the one every caller gets from now on.
+const OpticsCapabilities *publish_capabilities(OpticsCapabilities **slot,
+                                               CapabilitiesOwner record) {
+  if (g_atomic_pointer_compare_and_exchange(slot, nullptr, record.get())) return record.release();
+  return static_cast<const OpticsCapabilities *>(g_atomic_pointer_get(slot));
+}
+
+// Unload comes after the last call, so nothing races with it. The caches are
+// plain C memory of the exported names, freed with g_free as they were got.
 __attribute__((destructor)) void free_capabilities_list() {
   if (capabilities_list == nullptr) return;
   for (gint32 i = 0; i < nbr_of_optics; i++) {
-    g_free(capabilities_list[i]);  // an exported C array of plain records: no owner holds them
+    g_free(capabilities_list[i]);  // exported cache record, owned by the library
     capabilities_list[i] = nullptr;
   }
-  g_free(capabilities_list);  // likewise
+  g_free(capabilities_list);  // exported cache array, owned by the library
   capabilities_list = nullptr;
 }
 
@@ -124,7 +152,8 @@ OpticsCapabilities **capabilities_list = nullptr;
 
 gint32 dbus_opticsd_optics_get_nbr_of_optics(GError **error) {
   OPTICS_ASSERT_ERROR_LOCATION(error);
-  if (nbr_of_optics >= 0) return nbr_of_optics;
+  const gint32 known = g_atomic_int_get(&nbr_of_optics);
+  if (known >= 0) return known;
   Owned<GDBusConnection> bus = optics::system_bus(error);
   if (!bus) return -1;
   Owned<GError> call_error;
@@ -138,8 +167,10 @@ gint32 dbus_opticsd_optics_get_nbr_of_optics(GError **error) {
     return -1;
   }
   const gint32 count = count_units(reply.get(), error);
-  if (count >= 0) nbr_of_optics = count;
-  return count;
+  if (count < 0) return count;
+  // Two first discoveries may race; the count stored first is the one kept.
+  g_atomic_int_compare_and_exchange(&nbr_of_optics, -1, count);
+  return g_atomic_int_get(&nbr_of_optics);
 }
 
 gboolean dbus_opticsd_optics_get_capabilities(guint32 optics_index,
@@ -147,9 +178,9 @@ gboolean dbus_opticsd_optics_get_capabilities(guint32 optics_index,
   OPTICS_ASSERT_ERROR_LOCATION(error);
   gint32 n = 0;
   if (!unit_count(optics_index, &n, error)) return FALSE;
-  if (capabilities_list == nullptr) capabilities_list = g_new0(OpticsCapabilities *, n);
-  if (capabilities_list[optics_index] != nullptr) {
-    *capabilities = *capabilities_list[optics_index];
+  OpticsCapabilities **slot = &capability_slots(n)[optics_index];
+  if (auto *known = static_cast<const OpticsCapabilities *>(g_atomic_pointer_get(slot))) {
+    *capabilities = *known;
     return TRUE;
   }
 
@@ -165,14 +196,13 @@ gboolean dbus_opticsd_optics_get_capabilities(guint32 optics_index,
     if (optics::propagate(failure, error)) return FALSE;
   }
 
-  OpticsCapabilities *record = g_new0(OpticsCapabilities, 1);
+  CapabilitiesOwner record(g_new0(OpticsCapabilities, 1));
   record->zoom_supported = zoom;
   record->focus_supported = mode != OPTICS_FOCUS_MODE_NONE;
   record->continuous_focus_supported = mode == OPTICS_FOCUS_MODE_CONTINUOUS;
   record->installation_focus_supported = mode == OPTICS_FOCUS_MODE_INSTALLATION;
   record->autofocus_supported = record->focus_supported;
-  capabilities_list[optics_index] = record;
-  *capabilities = *record;
+  *capabilities = *publish_capabilities(slot, std::move(record));
   return TRUE;
 }
 
@@ -192,8 +222,29 @@ gdouble *max_magnifications = nullptr;
 
 namespace {
 
+// The array of maxima, allocated once, all entries empty (0).
+gdouble *magnification_slots(gint32 count) {
+  if (g_once_init_enter(&max_magnifications))
+    g_once_init_leave(&max_magnifications, g_new0(gdouble, count));
+  return max_magnifications;
+}
+
+// The entries are read and written whole from any thread. GLib has no atomic
+// double; the compiler's generic atomic builtins are defined for any 8-byte
+// type and compile to plain aligned 64-bit moves here, so readers that go
+// through the exported array unsynchronised still see whole values.
+gdouble load_maximum(const gdouble *entry) {
+  gdouble value;
+  __atomic_load(entry, &value, __ATOMIC_ACQUIRE);
+  return value;
+}
+
+void store_maximum(gdouble *entry, gdouble value) {
+  __atomic_store(entry, &value, __ATOMIC_RELEASE);
+}
+
 __attribute__((destructor)) void free_max_magnifications() {
-  g_free(max_magnifications);  // the exported cache is a plain array
+  g_free(max_magnifications);  // exported cache array, owned by the library
   max_magnifications = nullptr;
 }
 
@@ -236,8 +287,8 @@ gboolean dbus_opticsd_zoom_update_magnification_limits(guint32 optics_index,
   // A refused maximum (NaN included) leaves the cache as it was.
   gdouble maximum = 0;
   if (!optics::read_double(optics_index, kMaxMagnification, nullptr, &maximum, error)) return FALSE;
-  if (max_magnifications == nullptr) max_magnifications = g_new0(gdouble, count);
-  max_magnifications[optics_index] = maximum;
+  // A later read replaces the entry (an FBC switch changes the maximum).
+  store_maximum(&magnification_slots(count)[optics_index], maximum);
   *min_magnification = 1.0;
   *max_magnification = maximum;
   return TRUE;
@@ -249,9 +300,11 @@ gboolean dbus_opticsd_zoom_get_magnification_limits(guint32 optics_index,
   OPTICS_ASSERT_ERROR_LOCATION(error);
   gint32 count = 0;
   if (!unit_count(optics_index, &count, error)) return FALSE;
-  if (max_magnifications != nullptr && max_magnifications[optics_index] > 0) {
+  const gdouble *maxima = static_cast<const gdouble *>(g_atomic_pointer_get(&max_magnifications));
+  const gdouble known = maxima != nullptr ? load_maximum(&maxima[optics_index]) : 0;
+  if (known > 0) {
     *min_magnification = 1.0;
-    *max_magnification = max_magnifications[optics_index];
+    *max_magnification = known;
     return TRUE;
   }
   return dbus_opticsd_zoom_update_magnification_limits(optics_index, min_magnification,

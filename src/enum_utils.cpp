@@ -48,12 +48,32 @@ Enumeration daynight_mode_enum{"DaynightModes", daynight_modes, 0};
 Enumeration trace_mode_enum{"ZoomTraceModes", zoom_trace_modes, 0};
 Enumeration reset_status_enum{"ResetStatuses", reset_statuses, 0};
 
+// Taken only while an enumeration is unregistered. Not g_once_init_enter:
+// it cannot leave a 0, and a refused registration must stay open to a retry.
+GMutex registration_lock;
+
+// The enumeration's type id, registering it on first use; 0 when the type
+// system refuses it (a type of that name exists). Two threads never both
+// register: the second would be refused and log a warning.
+GType registered_type(Enumeration &e) {
+  const GType known = g_atomic_pointer_get(&e.type);
+  if (known != 0) return known;
+  g_mutex_lock(&registration_lock);
+  GType type = e.type;
+  if (type == 0) {
+    type = g_enum_register_static(e.type_name, e.values);
+    if (type != 0) g_atomic_pointer_set(&e.type, type);
+  }
+  g_mutex_unlock(&registration_lock);
+  return type;
+}
+
 // The class of a registered enumeration; static types are never finalised,
 // so the reference taken here is simply kept.
 GEnumClass *enum_class(Enumeration &e) {
-  if (e.type == 0) e.type = g_enum_register_static(e.type_name, e.values);
-  if (e.type == 0) return nullptr;
-  return static_cast<GEnumClass *>(g_type_class_ref(e.type));
+  const GType type = registered_type(e);
+  if (type == 0) return nullptr;
+  return static_cast<GEnumClass *>(g_type_class_ref(type));
 }
 
 const gchar *value_to_name(Enumeration &e, gint32 value) {

@@ -331,7 +331,9 @@ namespace {
 // so the report carries it and the message names it.
 void explain_refused_reset(const Context &c, Report &r, optics::Owned<GError> &e) {
   OpticsResetStatus s;
-  if (!optics_get_reset_status(c.unit, &s, nullptr) || s == OPTICS_RESET_STATUS_READY) return;
+  optics::Owned<GError> unread;  // without the status, the refusal stands as it came
+  if (!optics_get_reset_status(c.unit, &s, optics::out(unread)) || s == OPTICS_RESET_STATUS_READY)
+    return;
   const std::string name = name_of(Enumeration::ResetStatus, s);
   r.name("reset_status", name);
   const char *why = s == OPTICS_RESET_STATUS_PROGRESSING ? ", a calibration is running" : "";

@@ -19,9 +19,7 @@ const Match kResetPositions = Match::method("com.vorn.Optics2", "ResetPositions"
 
 Answer status(const char *name) { return Answer::value(g_variant_new_string(name)); }
 
-std::string document(const opticsctl::Report &r) {
-  return opticsctl::to_json(r.document(), false);
-}
+std::string document(const opticsctl::Report &r) { return opticsctl::to_json(r.document(), false); }
 
 class CtlHandlerTest : public BusTest {};
 
@@ -36,13 +34,18 @@ TEST_F(CtlHandlerTest, CalibrateWaitEndsWithTheStatusTheCalibrationEndedIn) {
     const char *doc;
   };
   const Row rows[] = {
-      {{status("progressing"), status("progressing"), status("ready")}, true, "",
+      {{status("progressing"), status("progressing"), status("ready")},
+       true,
+       "",
        R"({"unit":0,"reset_status":"ready"})"},
-      {{status("progressing"), status("error:zoom")}, false,
+      {{status("progressing"), status("error:zoom")},
+       false,
        "the calibration ended with reset status error:zoom",
        R"({"unit":0,"reset_status":"error:zoom","error":{"domain":"opticsctl-error-quark",)"
        R"("code":2,"message":"the calibration ended with reset status error:zoom"}})"},
-      {{status("cancelled")}, false, "the calibration ended with reset status cancelled",
+      {{status("cancelled")},
+       false,
+       "the calibration ended with reset status cancelled",
        R"({"unit":0,"reset_status":"cancelled","error":{"domain":"opticsctl-error-quark",)"
        R"("code":2,"message":"the calibration ended with reset status cancelled"}})"},
   };
@@ -75,7 +78,8 @@ TEST_F(CtlHandlerTest, RefusedResetNamesTheStatusWhenItCanBeRead) {
     const char *status_key;  // the document's reset_status, or "" for none
   };
   const Row rows[] = {
-      {{status("temperature")}, "Failed to reset positions: the reset status is temperature",
+      {{status("temperature")},
+       "Failed to reset positions: the reset status is temperature",
        "temperature"},
       {{status("progressing")},
        "Failed to reset positions: the reset status is progressing, a calibration is running",
@@ -111,9 +115,8 @@ TEST_F(CtlHandlerTest, StatusKeepsReadingPastAFailedDaynightState) {
   const std::string daynight = opticsctl::to_json(*doc.member("daynight"), false);
   EXPECT_EQ(daynight, R"({"controllable":true,"mode":"on"})");
   const std::string failed = opticsctl::to_json(*doc.member("failed"), false);
-  EXPECT_EQ(failed,
-            R"({"daynight.state":{"domain":"liboptics-error-quark","code":2,"message":)"
-            R"("Error when making dbus call: GDBus.Error:com.vorn.Error.Busy: busy"}})");
+  EXPECT_EQ(failed, R"({"daynight.state":{"domain":"liboptics-error-quark","code":2,"message":)"
+                    R"("Error when making dbus call: GDBus.Error:com.vorn.Error.Busy: busy"}})");
   EXPECT_NE(r.text().find("\ndaynight:        controllable yes, mode on\n"), std::string::npos)
       << r.text();
   EXPECT_NE(r.text().find("\ndaynight state:  failed: Error when making dbus call: "),

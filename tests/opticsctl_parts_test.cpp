@@ -57,32 +57,109 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"UnitAttached", {"-u3", "fov"}, 3, false, false, false, 30, {"fov"}, ""},
         LineCase{"UnitLongEquals", {"fov", "--unit=12"}, 12, false, false, false, 30, {"fov"}, ""},
         LineCase{"UnitLong", {"--unit", "1", "fov"}, 1, false, false, false, 30, {"fov"}, ""},
-        LineCase{"Grouped", {"-jw", "zoom", "set", "1"}, 0, true, false, true, 30,
-                 {"zoom", "set", "1"}, ""},
-        LineCase{"GroupedWithValue", {"-wt2.5", "focus-search"}, 0, false, false, true, 2.5,
-                 {"focus-search"}, ""},
+        LineCase{"Grouped",
+                 {"-jw", "zoom", "set", "1"},
+                 0,
+                 true,
+                 false,
+                 true,
+                 30,
+                 {"zoom", "set", "1"},
+                 ""},
+        LineCase{"GroupedWithValue",
+                 {"-wt2.5", "focus-search"},
+                 0,
+                 false,
+                 false,
+                 true,
+                 2.5,
+                 {"focus-search"},
+                 ""},
         LineCase{"Pretty", {"--json=pretty", "fov"}, 0, true, true, false, 30, {"fov"}, ""},
-        LineCase{"NegativeNumberIsAWord", {"dioptre", "set", "-1.5"}, 0, false, false, false, 30,
-                 {"dioptre", "set", "-1.5"}, ""},
-        LineCase{"PointNumberIsAWord", {"dioptre", "set", "-.5"}, 0, false, false, false, 30,
-                 {"dioptre", "set", "-.5"}, ""},
-        LineCase{"DashDashEndsOptions", {"--", "-j", "x"}, 0, false, false, false, 30,
-                 {"-j", "x"}, ""},
+        LineCase{"NegativeNumberIsAWord",
+                 {"dioptre", "set", "-1.5"},
+                 0,
+                 false,
+                 false,
+                 false,
+                 30,
+                 {"dioptre", "set", "-1.5"},
+                 ""},
+        LineCase{"PointNumberIsAWord",
+                 {"dioptre", "set", "-.5"},
+                 0,
+                 false,
+                 false,
+                 false,
+                 30,
+                 {"dioptre", "set", "-.5"},
+                 ""},
+        LineCase{
+            "DashDashEndsOptions", {"--", "-j", "x"}, 0, false, false, false, 30, {"-j", "x"}, ""},
         LineCase{"LoneDashIsAWord", {"-"}, 0, false, false, false, 30, {"-"}, ""},
-        LineCase{"MissingValue", {"fov", "--unit"}, 0, false, false, false, 30, {"fov"},
+        LineCase{"MissingValue",
+                 {"fov", "--unit"},
+                 0,
+                 false,
+                 false,
+                 false,
+                 30,
+                 {"fov"},
                  "option --unit needs a value"},
-        LineCase{"MissingShortValue", {"fov", "-t"}, 0, false, false, false, 30, {"fov"},
+        LineCase{"MissingShortValue",
+                 {"fov", "-t"},
+                 0,
+                 false,
+                 false,
+                 false,
+                 30,
+                 {"fov"},
                  "option -t needs a value"},
-        LineCase{"JsonValue", {"--json=ugly", "fov"}, 0, true, false, false, 30, {"fov"},
+        LineCase{"JsonValue",
+                 {"--json=ugly", "fov"},
+                 0,
+                 true,
+                 false,
+                 false,
+                 30,
+                 {"fov"},
                  "invalid --json value 'ugly' (pretty)"},
-        LineCase{"ShortJsonTakesNoValue", {"-j=pretty"}, 0, true, false, false, 30, {},
+        LineCase{"ShortJsonTakesNoValue",
+                 {"-j=pretty"},
+                 0,
+                 true,
+                 false,
+                 false,
+                 30,
+                 {},
                  "unknown option '-='"},
-        LineCase{"FirstFaultKeptRestRead", {"--unit", "x", "--frob", "-j", "fov"}, -1, true, false,
-                 false, 30, {"fov"}, "invalid unit 'x'"},
+        LineCase{"FirstFaultKeptRestRead",
+                 {"--unit", "x", "--frob", "-j", "fov"},
+                 -1,
+                 true,
+                 false,
+                 false,
+                 30,
+                 {"fov"},
+                 "invalid unit 'x'"},
         LineCase{"UnitSign", {"-u+1"}, -1, false, false, false, 30, {}, "invalid unit '+1'"},
-        LineCase{"UnitTooBig", {"-u99999999999999999999"}, -1, false, false, false, 30, {},
+        LineCase{"UnitTooBig",
+                 {"-u99999999999999999999"},
+                 -1,
+                 false,
+                 false,
+                 false,
+                 30,
+                 {},
                  "invalid unit '99999999999999999999'"},
-        LineCase{"NegativeTimeout", {"-w", "--timeout=-1"}, 0, false, false, true, 30, {},
+        LineCase{"NegativeTimeout",
+                 {"-w", "--timeout=-1"},
+                 0,
+                 false,
+                 false,
+                 true,
+                 30,
+                 {},
                  "invalid timeout '-1'"}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -100,13 +177,13 @@ TEST(Arguments, NumbersAreDecimalAndFinite) {
     bool ok;
     double value;
   };
-  for (const Row &r : {Row{"0.5", true, 0.5}, Row{"-2", true, -2}, Row{"+.25", true, 0.25},
-                       Row{"1e-3", true, 1e-3}, Row{"5.", true, 5}, Row{"2E+2", true, 200},
-                       Row{"0x10", false, 0}, Row{"0x0.8p0", false, 0}, Row{"inf", false, 0},
-                       Row{"nan", false, 0}, Row{"Infinity", false, 0}, Row{"1e-400", false, 0},
-                       Row{"1e400", false, 0}, Row{"", false, 0}, Row{".", false, 0},
-                       Row{"1e", false, 0}, Row{" 1", false, 0}, Row{"1 ", false, 0},
-                       Row{"1,5", false, 0}, Row{"--1", false, 0}}) {
+  for (const Row &r : {Row{"0.5", true, 0.5},   Row{"-2", true, -2},       Row{"+.25", true, 0.25},
+                       Row{"1e-3", true, 1e-3}, Row{"5.", true, 5},        Row{"2E+2", true, 200},
+                       Row{"0x10", false, 0},   Row{"0x0.8p0", false, 0},  Row{"inf", false, 0},
+                       Row{"nan", false, 0},    Row{"Infinity", false, 0}, Row{"1e-400", false, 0},
+                       Row{"1e400", false, 0},  Row{"", false, 0},         Row{".", false, 0},
+                       Row{"1e", false, 0},     Row{" 1", false, 0},       Row{"1 ", false, 0},
+                       Row{"1,5", false, 0},    Row{"--1", false, 0}}) {
     double v = -7;
     optics::Owned<GError> e;
     EXPECT_EQ(opticsctl::parse_number(r.text, "zoom", &v, optics::out(e)), r.ok) << r.text;
@@ -126,9 +203,9 @@ TEST(Arguments, SwitchesAndNamesInAnyCase) {
     const char *text;
     int value;  // -1: refused
   };
-  for (const Row &r : {Row{"on", 1}, Row{"ON", 1}, Row{"Off", 0}, Row{"off", 0}, Row{"yes", -1},
-                       Row{"true", -1}, Row{"1", -1}, Row{"no", -1}, Row{"0", -1},
-                       Row{"false", -1}, Row{"", -1}, Row{"on ", -1}}) {
+  for (const Row &r :
+       {Row{"on", 1}, Row{"ON", 1}, Row{"Off", 0}, Row{"off", 0}, Row{"yes", -1}, Row{"true", -1},
+        Row{"1", -1}, Row{"no", -1}, Row{"0", -1}, Row{"false", -1}, Row{"", -1}, Row{"on ", -1}}) {
     gboolean on = 7;
     optics::Owned<GError> e;
     EXPECT_EQ(opticsctl::parse_switch(r.text, &on, optics::out(e)), r.value >= 0) << r.text;
@@ -143,13 +220,12 @@ TEST(Arguments, SwitchesAndNamesInAnyCase) {
     const char *text;
     gint32 value;
   };
-  for (const NameRow &r : {NameRow{Enumeration::DaynightState, "NIGHT", 1},
-                           NameRow{Enumeration::DaynightMode, "Auto", 2},
-                           NameRow{Enumeration::TraceMode, "const", 2},
-                           NameRow{Enumeration::TraceMode, "OFF", 0},
-                           NameRow{Enumeration::TraceMode, "on", -1},
-                           NameRow{Enumeration::ResetStatus, "error:zoom", 2},
-                           NameRow{Enumeration::ResetStatus, "not-ready", -1}})
+  for (const NameRow &r :
+       {NameRow{Enumeration::DaynightState, "NIGHT", 1},
+        NameRow{Enumeration::DaynightMode, "Auto", 2}, NameRow{Enumeration::TraceMode, "const", 2},
+        NameRow{Enumeration::TraceMode, "OFF", 0}, NameRow{Enumeration::TraceMode, "on", -1},
+        NameRow{Enumeration::ResetStatus, "error:zoom", 2},
+        NameRow{Enumeration::ResetStatus, "not-ready", -1}})
     EXPECT_EQ(opticsctl::value_of(r.e, r.text), r.value) << r.text;
   EXPECT_EQ(opticsctl::name_list(Enumeration::ResetStatus),
             "ready, progressing, error:zoom, error:focus, temperature, not_ready, cancelled");
@@ -210,8 +286,8 @@ TEST(Output, DocumentTextAndDiagnostics) {
 // The man page names every command and every option of the table.
 TEST(CommandTable, ManPageNamesEveryCommandAndOption) {
   optics::Owned<gchar> man;
-  ASSERT_TRUE(g_file_get_contents(OPTICS_SOURCE_DIR "/tools/opticsctl.1", optics::out(man),
-                                  nullptr, nullptr));
+  ASSERT_TRUE(g_file_get_contents(OPTICS_SOURCE_DIR "/tools/opticsctl.1", optics::out(man), nullptr,
+                                  nullptr));
   const std::string page = man.get();
   auto roff = [](const std::string &s) {
     std::string out;

@@ -105,7 +105,8 @@ TEST_F(CtlTest, AUnitWithoutImageDaemonHidesNothingElse) {
       "The name com.vorn.Pixd1.ch1 was not provided by any .service files";
   Ran units = ctl({"units"});
   EXPECT_EQ(units.status, 1);
-  EXPECT_EQ(units.out, "unit 0: zoom, continuous focus, autofocus\nunit 1: failed: " + missing + "\n");
+  EXPECT_EQ(units.out,
+            "unit 0: zoom, continuous focus, autofocus\nunit 1: failed: " + missing + "\n");
   EXPECT_EQ(units.err, "opticsctl: unit 1: " + missing + "\n");
   Ran units_json = ctl({"units", "--json"});
   EXPECT_EQ(units_json.status, 1);
@@ -376,7 +377,8 @@ TEST_F(CtlTest, SetValuesReadBack) {
   Ran to_focus = ctl({"dioptre", "to-focus", "2", "--json"});
   EXPECT_EQ(to_focus.status, 0) << to_focus.err;
   EXPECT_EQ(count("com.vorn.ContinuousFocus.GetLegacyFocusPositionFromDioptre (2.0,)"), 1u);
-  EXPECT_NE(canonical_json(to_focus.out).find("\"dioptre\": 2.0"), std::string::npos) << to_focus.out;
+  EXPECT_NE(canonical_json(to_focus.out).find("\"dioptre\": 2.0"), std::string::npos)
+      << to_focus.out;
   EXPECT_EQ(ctl({"focus"}).out, "focus: 0.5\n");
 }
 
@@ -404,7 +406,8 @@ TEST_P(CtlRefusalTest, ReportsTheLibrarysErrorInBothOutputs) {
   EXPECT_EQ(text.err, std::string("opticsctl: ") + c.message + "\n");
   Ran json = ctl(with(c.args, "--json"));
   EXPECT_EQ(json.status, c.status);
-  EXPECT_EQ(canonical_json(json.out), json_error(c.unit, "liboptics-error-quark", c.code, c.message))
+  EXPECT_EQ(canonical_json(json.out),
+            json_error(c.unit, "liboptics-error-quark", c.code, c.message))
       << json.out;
   EXPECT_EQ(json.err, "");  // the document alone, also with 2>&1
   EXPECT_EQ(count(c.not_sent), 0u);
@@ -512,28 +515,37 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         UsageCase{"NoCommand", {}, "", 0, "no command given"},
         UsageCase{"UnknownCommand", {"zoom-out"}, "", 0, "unknown command 'zoom-out'"},
-        UsageCase{"UnknownOption", {"--frobnicate", "zoom"}, "zoom", 0,
-                  "unknown option '--frobnicate'"},
+        UsageCase{
+            "UnknownOption", {"--frobnicate", "zoom"}, "zoom", 0, "unknown option '--frobnicate'"},
         UsageCase{"UnknownShortOption", {"fov", "-x"}, "fov", 0, "unknown option '-x'"},
         UsageCase{"UnitValue", {"--unit", "x", "zoom"}, "zoom", -1, "invalid unit 'x'"},
         UsageCase{"NegativeUnit", {"--unit=-1", "zoom"}, "zoom", -1, "invalid unit '-1'"},
         UsageCase{"AttachedUnit", {"-u1x", "zoom"}, "zoom", -1, "invalid unit '1x'"},
         UsageCase{"HexUnit", {"-u", "0x1", "zoom"}, "zoom", -1, "invalid unit '0x1'"},
-        UsageCase{"HugeUnit", {"-u", "4294967296", "zoom"}, "zoom", -1,
-                  "invalid unit '4294967296'"},
+        UsageCase{
+            "HugeUnit", {"-u", "4294967296", "zoom"}, "zoom", -1, "invalid unit '4294967296'"},
         UsageCase{"OptionValue", {"--wait=yes", "zoom"}, "zoom", 0, "option --wait takes no value"},
-        UsageCase{"VersionWithCommand", {"fov", "--version"}, "fov", 0,
+        UsageCase{"VersionWithCommand",
+                  {"fov", "--version"},
+                  "fov",
+                  0,
                   "option --version goes without a command"},
         UsageCase{"MissingValue", {"zoom", "set"}, "zoom", 0, "missing argument: zoom set VALUE"},
         UsageCase{"NotANumber", {"zoom", "set", "half"}, "zoom", 0, "invalid zoom 'half'"},
         UsageCase{"Escaped", {"zoom", "set", "1\"\t\\"}, "zoom", 0, "invalid zoom '1\"\t\\'"},
         UsageCase{"Hexadecimal", {"zoom", "set", "0x0.8p0"}, "zoom", 0, "invalid zoom '0x0.8p0'"},
         UsageCase{"NaN", {"zoom", "set", "nan"}, "zoom", 0, "invalid zoom 'nan'"},
-        UsageCase{"Infinity", {"zoom-speed", "set", "Infinity"}, "zoom-speed", 0,
+        UsageCase{"Infinity",
+                  {"zoom-speed", "set", "Infinity"},
+                  "zoom-speed",
+                  0,
                   "invalid zoom speed 'Infinity'"},
-        UsageCase{"Underflow", {"zoom", "set", "1e-400"}, "zoom", 0,
-                  "zoom '1e-400' is out of range"},
-        UsageCase{"Overflow", {"dioptre", "set", "-1e999"}, "dioptre", 0,
+        UsageCase{
+            "Underflow", {"zoom", "set", "1e-400"}, "zoom", 0, "zoom '1e-400' is out of range"},
+        UsageCase{"Overflow",
+                  {"dioptre", "set", "-1e999"},
+                  "dioptre",
+                  0,
                   "dioptre '-1e999' is out of range"},
         UsageCase{"BareExponent", {"near-limit", "1e"}, "near-limit", 0, "invalid value '1e'"},
         UsageCase{"ExtraArgument", {"fov", "now"}, "fov", 0, "unexpected argument 'now'"},
@@ -548,18 +560,33 @@ INSTANTIATE_TEST_SUITE_P(
                   "trace-mode",
                   0,
                   "invalid trace mode 'fast' (one of off, max, const)"},
-        UsageCase{"Switch", {"spotfocus", "maybe"}, "spotfocus", 0,
-                  "invalid switch 'maybe' (on or off)"},
+        UsageCase{
+            "Switch", {"spotfocus", "maybe"}, "spotfocus", 0, "invalid switch 'maybe' (on or off)"},
         UsageCase{"SwitchYes", {"fbc", "yes"}, "fbc", 0, "invalid switch 'yes' (on or off)"},
-        UsageCase{"SwitchTrue", {"autofocus", "true"}, "autofocus", 0,
+        UsageCase{"SwitchTrue",
+                  {"autofocus", "true"},
+                  "autofocus",
+                  0,
                   "invalid switch 'true' (on or off)"},
-        UsageCase{"SwitchOne", {"ir-compensation", "1"}, "ir-compensation", 0,
+        UsageCase{"SwitchOne",
+                  {"ir-compensation", "1"},
+                  "ir-compensation",
+                  0,
                   "invalid switch '1' (on or off)"},
-        UsageCase{"SwitchZero", {"dome-compensation", "0"}, "dome-compensation", 0,
+        UsageCase{"SwitchZero",
+                  {"dome-compensation", "0"},
+                  "dome-compensation",
+                  0,
                   "invalid switch '0' (on or off)"},
-        UsageCase{"SwitchNo", {"assisted-autofocus", "no"}, "assisted-autofocus", 0,
+        UsageCase{"SwitchNo",
+                  {"assisted-autofocus", "no"},
+                  "assisted-autofocus",
+                  0,
                   "invalid switch 'no' (on or off)"},
-        UsageCase{"Selector", {"reset-positions", "1", "5"}, "reset-positions", 0,
+        UsageCase{"Selector",
+                  {"reset-positions", "1", "5"},
+                  "reset-positions",
+                  0,
                   "invalid selector '5' (1 to 4, or all)"},
         UsageCase{"WaitWhere",
                   {"focus-window", "--wait"},
@@ -571,20 +598,27 @@ INSTANTIATE_TEST_SUITE_P(
                   "zoom",
                   0,
                   "--wait goes with zoom set, focus set, focus-search and calibrate"},
-        UsageCase{"TimeoutAlone", {"zoom", "set", "0.5", "--timeout", "3"}, "zoom", 0,
+        UsageCase{"TimeoutAlone",
+                  {"zoom", "set", "0.5", "--timeout", "3"},
+                  "zoom",
+                  0,
                   "--timeout goes with --wait"},
-        UsageCase{"TimeoutValue", {"focus-search", "--wait", "-t", "0"}, "focus-search", 0,
+        UsageCase{"TimeoutValue",
+                  {"focus-search", "--wait", "-t", "0"},
+                  "focus-search",
+                  0,
                   "invalid timeout '0'"},
-        UsageCase{"TimeoutHex", {"calibrate", "-w", "-t0x10"}, "calibrate", 0,
-                  "invalid timeout '0x10'"},
+        UsageCase{
+            "TimeoutHex", {"calibrate", "-w", "-t0x10"}, "calibrate", 0, "invalid timeout '0x10'"},
         UsageCase{"Shell", {"--completion", "tcsh"}, "", 0, "invalid shell 'tcsh' (bash)"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Every spelling of the unit and of a switch that the man page gives reaches the wire.
 TEST_F(CtlTest, UnitAndSwitchSpellings) {
   start();
-  for (const Strings &args : {Strings{"-u1", "fbc", "off"}, Strings{"--unit=1", "fbc", "off"},
-                              Strings{"-u", "1", "fbc", "off"}, Strings{"fbc", "--unit", "1", "OFF"}}) {
+  for (const Strings &args :
+       {Strings{"-u1", "fbc", "off"}, Strings{"--unit=1", "fbc", "off"},
+        Strings{"-u", "1", "fbc", "off"}, Strings{"fbc", "--unit", "1", "OFF"}}) {
     Ran ran = ctl(args);
     // Unit 1 has no FBC: the refusal names it, so the unit was read as 1.
     EXPECT_EQ(ran.err, "opticsctl: Function not supported: FBC is not supported in opticsd\n")
@@ -619,8 +653,8 @@ TEST(CtlHelp, ToolAndEachCommandHaveHelpAndTheManPageCoversThem) {
   }
   EXPECT_EQ(commands.size(), 29u);
   optics::Owned<gchar> man;
-  ASSERT_TRUE(
-      g_file_get_contents(OPTICS_SOURCE_DIR "/tools/opticsctl.1", optics::out(man), nullptr, nullptr));
+  ASSERT_TRUE(g_file_get_contents(OPTICS_SOURCE_DIR "/tools/opticsctl.1", optics::out(man), nullptr,
+                                  nullptr));
   std::string manual = man.get();
   for (const std::string &name : commands) {
     Ran one = optics_test::opticsctl({name, "--help"}, "");
@@ -770,8 +804,9 @@ double zoom_of(const Ran &ran) {
 TEST_F(CtlTest, StopHaltsTheZoomAndEndsAWait) {
   start({}, "[Unit 0]\nZoomSpeed=0.05\n");  // twenty seconds across the range
   // A wait in the background, ended by a stop from elsewhere.
-  optics::Owned<GSubprocessLauncher> launcher(g_subprocess_launcher_new(
-      static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_PIPE)));
+  optics::Owned<GSubprocessLauncher> launcher(
+      g_subprocess_launcher_new(static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_PIPE |
+                                                              G_SUBPROCESS_FLAGS_STDERR_PIPE)));
   g_subprocess_launcher_setenv(launcher.get(), "DBUS_SYSTEM_BUS_ADDRESS", sim_.address().c_str(),
                                TRUE);
   optics::Owned<GSubprocess> waiting(g_subprocess_launcher_spawn(
@@ -861,9 +896,9 @@ const std::vector<Strings> kLines = {
     {"camblock-status"},
     {"reset-status"},
     {"fov"},
-    {"zoom", "set", "7"},        // refused by the library
-    {"zoom", "set", "0x1"},      // refused by opticsctl
-    {"--unit", "x", "fov"},      // no unit to name
+    {"zoom", "set", "7"},    // refused by the library
+    {"zoom", "set", "0x1"},  // refused by opticsctl
+    {"--unit", "x", "fov"},  // no unit to name
     {"no-such-command"},
 };
 
@@ -944,10 +979,9 @@ TEST_F(CtlTest, ResetPositionsRefusedDuringCalibrationSaysWhy) {
   EXPECT_EQ(text.err, "opticsctl: " + message + "\n");
   Ran json = ctl({"reset-positions", "all", "--json"});
   EXPECT_EQ(json.status, 1);
-  EXPECT_EQ(canonical_json(json.out),
-            canonical_json(R"({"unit": 0, "reset_status": "progressing",
+  EXPECT_EQ(canonical_json(json.out), canonical_json(R"({"unit": 0, "reset_status": "progressing",
                 "error": {"domain": "liboptics-error-quark", "code": 4, "message": ")" +
-                           message + "\"}}"));
+                                                     message + "\"}}"));
   EXPECT_EQ(count("com.vorn.Optics2.ResetPositions (true, false, false, false)"), 1u);
 }
 
@@ -974,13 +1008,13 @@ TEST_F(CtlTest, ProgressOnlyOnATerminalStderr) {
       "p.wait()\n"
       "sys.stdout.write('%d|%s|%s' % (p.returncode, out.decode(), "
       "'bar' if b'\\r\\x1b[K[' in err else repr(err)))\n";
-  Ran bar = run_program({"/usr/bin/python3", "-c", script, "xterm", OPTICSCTL_FILE, "zoom", "set",
-                         "0.5", "--wait"},
-                        sim_.address());
+  Ran bar = run_program(
+      {"/usr/bin/python3", "-c", script, "xterm", OPTICSCTL_FILE, "zoom", "set", "0.5", "--wait"},
+      sim_.address());
   EXPECT_EQ(bar.out, "0|zoom: 0.5\n|bar") << bar.err;
-  Ran dumb = run_program({"/usr/bin/python3", "-c", script, "dumb", OPTICSCTL_FILE, "zoom", "set",
-                          "0", "--wait"},
-                         sim_.address());
+  Ran dumb = run_program(
+      {"/usr/bin/python3", "-c", script, "dumb", OPTICSCTL_FILE, "zoom", "set", "0", "--wait"},
+      sim_.address());
   EXPECT_EQ(dumb.out, "0|zoom: 0\n|b''") << dumb.err;
   Ran json = run_program({"/usr/bin/python3", "-c", script, "xterm", OPTICSCTL_FILE, "zoom", "set",
                           "0.5", "--wait", "--json"},

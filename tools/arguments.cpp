@@ -180,7 +180,8 @@ bool parse_switch(const std::string &arg, gboolean *out, GError **error) {
 bool parse_name(const std::string &arg, Enumeration e, const char *what, gint32 *out,
                 GError **error) {
   gint32 v = value_of(e, arg);
-  if (v < 0) return usage(error, "invalid %s '%s' (one of %s)", what, arg.c_str(), name_list(e).c_str());
+  if (v < 0)
+    return usage(error, "invalid %s '%s' (one of %s)", what, arg.c_str(), name_list(e).c_str());
   *out = v;
   return true;
 }

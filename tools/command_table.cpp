@@ -39,8 +39,8 @@ std::vector<Command> build_commands() {
        cmd_zoom, "zoom set", get_set},
       {"zoom-speed", "zoom-speed [get | set VALUE]", "Read or set the zoom speed, from 0 to 1", "",
        cmd_zoom_speed, "", get_set},
-      {"trace-mode", "trace-mode " + trace_modes, "Set the zoom trace mode", "", cmd_trace_mode,
-       "", Words{names_of(Enumeration::TraceMode), {}, false}},
+      {"trace-mode", "trace-mode " + trace_modes, "Set the zoom trace mode", "", cmd_trace_mode, "",
+       Words{names_of(Enumeration::TraceMode), {}, false}},
       {"magnification", "magnification", "Show the magnification limits of the zoom", "",
        cmd_magnification, "", none},
       {"zoom-stop", "zoom-stop", "Stop a running zoom where it is", "", cmd_zoom_stop, "", none},
@@ -71,16 +71,15 @@ std::vector<Command> build_commands() {
       {"assisted-autofocus", "assisted-autofocus on|off", "Switch assisted autofocus", "",
        cmd_assisted_autofocus, "", on_off},
       {"focus-stop", "focus-stop", "Stop a running focus movement", "", cmd_focus_stop, "", none},
-      {"focus-moving", "focus-moving", "Show whether the focus is moving", "", cmd_focus_moving,
-       "", none},
+      {"focus-moving", "focus-moving", "Show whether the focus is moving", "", cmd_focus_moving, "",
+       none},
       {"margin-dioptres", "margin-dioptres", "Show the uncompensated margin dioptre limits", "",
        cmd_margin_dioptres, "", none},
       {"ir-compensation", "ir-compensation on|off", "Switch IR compensation", "",
        cmd_ir_compensation, "", on_off},
       {"fbc", "fbc on|off", "Switch FBC; the zoom's magnification limits follow", "", cmd_fbc, "",
        on_off},
-      {"daynight",
-       "daynight state [" + states + "] | mode [" + modes + "] | controllable",
+      {"daynight", "daynight state [" + states + "] | mode [" + modes + "] | controllable",
        "Read or set the day/night state or mode, or ask whether it is controllable",
        "In mode auto the camera chooses the state by itself.", cmd_daynight, "",
        Words{{"state", "mode", "controllable"},
@@ -98,15 +97,14 @@ std::vector<Command> build_commands() {
       {"camblock-status", "camblock-status", "Show the camera-block status number", "",
        cmd_camblock_status, "", none},
       {"reset-status", "reset-status", "Show the reset status", "", cmd_reset_status, "", none},
-      {"fov", "fov", "Show the field of view at the wide and the tele end, in degrees", "",
-       cmd_fov, "", none},
+      {"fov", "fov", "Show the field of view at the wide and the tele end, in degrees", "", cmd_fov,
+       "", none},
   };
 }
 
 const std::vector<Option> kOptions = {
     {'u', "unit", "N", false, "the optics unit to address (default 0)", OptionScope::Everywhere},
-    {'j', "json", "pretty", true,
-     "print one JSON document (errors too); =pretty indents it",
+    {'j', "json", "pretty", true, "print one JSON document (errors too); =pretty indents it",
      OptionScope::Everywhere},
     {'h', "help", nullptr, false, "show this help", OptionScope::Everywhere},
     {'w', "wait", nullptr, false, "follow the movement until it ends", OptionScope::Wait},
@@ -124,8 +122,10 @@ std::string option_lines(const std::vector<const Option *> &list) {
     head += std::string("--") + o->long_name;
     if (o->value != nullptr)
       head += o->value_optional ? std::string("[=") + o->value + "]" : std::string(" ") + o->value;
-    if (head.size() < 26) head.resize(26, ' ');
-    else head += "  ";
+    if (head.size() < 26)
+      head.resize(26, ' ');
+    else
+      head += "  ";
     out += head + o->help + "\n";
   }
   return out;

@@ -51,10 +51,10 @@ struct Command {
 enum class OptionScope { Tool, Everywhere, Wait };
 
 struct Option {
-  char short_name;         // 0 for none
-  const char *long_name;   // without the dashes
-  const char *value;       // the value's name, null for none
-  bool value_optional;     // --json[=pretty]
+  char short_name;        // 0 for none
+  const char *long_name;  // without the dashes
+  const char *value;      // the value's name, null for none
+  bool value_optional;    // --json[=pretty]
   const char *help;
   OptionScope scope;
 };

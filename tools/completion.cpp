@@ -67,8 +67,10 @@ std::string bash_completion() {
   const std::string values = value_patterns();
   std::vector<const Option *> everywhere, tool;
   for (const Option &o : options())
-    if (o.scope == OptionScope::Everywhere) everywhere.push_back(&o);
-    else if (o.scope == OptionScope::Tool) tool.push_back(&o);
+    if (o.scope == OptionScope::Everywhere)
+      everywhere.push_back(&o);
+    else if (o.scope == OptionScope::Tool)
+      tool.push_back(&o);
   std::string out =
       "# bash completion for opticsctl; written by `opticsctl --completion bash`.\n"
       "_opticsctl() {\n"
@@ -77,13 +79,17 @@ std::string bash_completion() {
       "  COMPREPLY=()\n"
       "  case $prev in\n"
       "    --completion) COMPREPLY=($(compgen -W \"bash\" -- \"$cur\")); return 0 ;;\n"
-      "    " + values + ") return 0 ;;\n"
+      "    " +
+      values +
+      ") return 0 ;;\n"
       "  esac\n"
       "  local command=\"\" args=() i word\n"
       "  for ((i = 1; i < COMP_CWORD; i++)); do\n"
       "    word=${COMP_WORDS[i]}\n"
       "    case $word in\n"
-      "      " + values + ")\n"
+      "      " +
+      values +
+      ")\n"
       "        # the value follows, after \"=\" when bash split --unit=1 apart\n"
       "        if [ \"${COMP_WORDS[i+1]}\" = \"=\" ]; then ((i += 2)); else ((i += 1)); fi ;;\n"
       "      =) ((i += 1)) ;;\n"
@@ -91,10 +97,16 @@ std::string bash_completion() {
       "      *) if [ -z \"$command\" ]; then command=$word; else args+=(\"$word\"); fi ;;\n"
       "    esac\n"
       "  done\n"
-      "  local opts=\"" + long_options(everywhere) + "\" words=\"\"\n"
+      "  local opts=\"" +
+      long_options(everywhere) +
+      "\" words=\"\"\n"
       "  if [ -z \"$command\" ]; then\n"
-      "    opts=\"$opts " + long_options(tool) + "\"\n"
-      "    words=\"" + joined(names) + "\"\n"
+      "    opts=\"$opts " +
+      long_options(tool) +
+      "\"\n"
+      "    words=\"" +
+      joined(names) +
+      "\"\n"
       "  else\n"
       "    case $command in\n";
   for (const Command &c : commands()) out += command_case(c);

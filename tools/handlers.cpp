@@ -337,8 +337,8 @@ void explain_refused_reset(const Context &c, Report &r, optics::Owned<GError> &e
   const std::string name = name_of(Enumeration::ResetStatus, s);
   r.name("reset_status", name);
   const char *why = s == OPTICS_RESET_STATUS_PROGRESSING ? ", a calibration is running" : "";
-  e.reset(g_error_new(e->domain, e->code, "%s: the reset status is %s%s", e->message,
-                      name.c_str(), why));
+  e.reset(g_error_new(e->domain, e->code, "%s: the reset status is %s%s", e->message, name.c_str(),
+                      why));
 }
 
 }  // namespace

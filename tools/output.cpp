@@ -112,7 +112,8 @@ void Report::value(const std::string &key, Value v, std::string text, std::strin
 }
 
 void Report::skip(const std::string &key, const GError *reason) {
-  fields_.push_back({key, label_of(key), Value::error(reason), reason->message, Field::Kind::Skipped});
+  fields_.push_back(
+      {key, label_of(key), Value::error(reason), reason->message, Field::Kind::Skipped});
 }
 
 void Report::fail(const std::string &key, const GError *e) {

@@ -96,7 +96,8 @@ TEST_F(CtlHandlerTest, RefusedResetNamesTheStatusWhenItCanBeRead) {
     EXPECT_FALSE(opticsctl::cmd_reset_positions(c, {"2"}, r, optics::out(e)));
     ASSERT_TRUE(e);
     EXPECT_TRUE(IsOpticsError(e.get(), OPTICS_ERROR_RESET_POSITIONS, row.message)) << row.message;
-    const opticsctl::Value *key = r.document().member("reset_status");
+    const opticsctl::Value doc = r.document();
+    const opticsctl::Value *key = doc.member("reset_status");
     EXPECT_EQ(key != nullptr ? key->string : "", row.status_key);
   }
   EXPECT_EQ(sim().calls(kResetPositions).back().params_text, "(false, true, false, false)");

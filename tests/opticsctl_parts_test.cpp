@@ -344,6 +344,8 @@ TEST(Completion, BashOffersCommandsOptionsNamesAndSwitches) {
       {"opticsctl --unit ", ""},
       {"opticsctl zoom set ", ""},
       {"opticsctl --completion ", "bash"},
+      {"opticsctl help dio", "dioptre"},
+      {"opticsctl help dioptre ", ""},
   };
   for (const Row &r : rows) {
     const std::string script = std::string("source '") + OPTICSCTL_COMPLETION_FILE +

@@ -108,7 +108,10 @@ std::string bash_completion() {
       joined(names) +
       "\"\n"
       "  else\n"
-      "    case $command in\n";
+      "    case $command in\n"
+      "    help)\n"
+      "      [ ${#args[@]} -eq 0 ] && words=\"" + joined(names) + "\"\n"
+      "      ;;\n";
   for (const Command &c : commands()) out += command_case(c);
   out +=
       "    esac\n"

@@ -110,7 +110,9 @@ std::string bash_completion() {
       "  else\n"
       "    case $command in\n"
       "    help)\n"
-      "      [ ${#args[@]} -eq 0 ] && words=\"" + joined(names) + "\"\n"
+      "      [ ${#args[@]} -eq 0 ] && words=\"" +
+      joined(names) +
+      "\"\n"
       "      ;;\n";
   for (const Command &c : commands()) out += command_case(c);
   out +=

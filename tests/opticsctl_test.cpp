@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "command_table.h"
+#include "glib_owners.h"
 #include "programs.h"
 
 using namespace optics_test;
@@ -20,19 +22,35 @@ Strings with(Strings args, const std::string &more) {
   return args;
 }
 
-// The parts of a usage error as opticsctl reports it in both outputs.
-std::string usage_text(const std::string &message) {
-  return "opticsctl: " + message + "\nTry 'opticsctl --help'.\n";
+// A usage error as opticsctl reports it in text: the message, then where help is.
+std::string usage_text(const std::string &message, const std::string &command) {
+  return "opticsctl: " + message + "\nTry 'opticsctl " + (command.empty() ? "" : command + " ") +
+         "--help'.\n";
 }
 
-std::string json_error(const char *domain, int code, const std::string &message) {
+// The error document; `unit` below 0 stands for null.
+std::string json_error(int unit, const char *domain, int code, const std::string &message) {
   std::string escaped;  // the message as a JSON string holds it
   for (char c : message) {
     if (c == '"' || c == '\\') escaped += '\\';
     escaped += c == '\t' ? std::string("\\t") : std::string(1, c);
   }
-  return canonical_json(std::string("{\"error\": {\"domain\": \"") + domain + "\", \"code\": " +
+  return canonical_json(std::string("{\"unit\": ") + (unit < 0 ? "null" : std::to_string(unit)) +
+                        ", \"error\": {\"domain\": \"" + domain + "\", \"code\": " +
                         std::to_string(code) + ", \"message\": \"" + escaped + "\"}}");
+}
+
+// One member of a JSON document in canonical form, or "missing".
+std::string member_json(const std::string &doc, const std::string &key) {
+  TempFile in(doc);
+  return run_program({"python3", "-c",
+                      "import json, sys\n"
+                      "d = json.load(open(sys.argv[1]))\n"
+                      "print(json.dumps(d[sys.argv[2]], sort_keys=True) if sys.argv[2] in d "
+                      "else 'missing', end='')\n",
+                      in.path(), key},
+                     "")
+      .out;
 }
 
 // optics-sim on a private bus with its call log; opticsctl pointed at it.
@@ -52,7 +70,7 @@ class CtlTest : public ::testing::Test {
       EXPECT_EQ(sim_.stop(), 0) << sim_.err();
     }
   }
-  Ran ctl(const Strings &args) { return opticsctl(args, sim_.address()); }
+  Ran ctl(const Strings &args) { return optics_test::opticsctl(args, sim_.address()); }
   size_t count(const std::string &part) const { return sim_.calls_with(part).size(); }
 
   SimProcess sim_;
@@ -69,13 +87,61 @@ TEST_F(CtlTest, UnitsListsEachUnitWithItsCapabilities) {
   EXPECT_EQ(text.err, "");
   Ran json = ctl({"units", "--json"});
   EXPECT_EQ(json.status, 0);
-  EXPECT_EQ(canonical_json(json.out), canonical_json(R"({"units": [
-                {"unit": 0, "zoom_supported": true, "focus_supported": true,
+  EXPECT_EQ(canonical_json(json.out), canonical_json(R"({"unit": null, "units": [
+                {"unit": 0, "capabilities": {"zoom_supported": true, "focus_supported": true,
                  "continuous_focus_supported": true, "installation_focus_supported": false,
-                 "autofocus_supported": true},
-                {"unit": 1, "zoom_supported": false, "focus_supported": true,
+                 "autofocus_supported": true}},
+                {"unit": 1, "capabilities": {"zoom_supported": false, "focus_supported": true,
                  "continuous_focus_supported": false, "installation_focus_supported": true,
-                 "autofocus_supported": true}]})"));
+                 "autofocus_supported": true}}]})"));
+}
+
+// A unit whose image daemon is missing: every unit is listed and every value
+// that can be read is read, each failure in its place, and only then exit 1.
+TEST_F(CtlTest, AUnitWithoutImageDaemonHidesNothingElse) {
+  start({"--instant"}, "[Unit 0]\n[Unit 1]\nImageDaemon=false\n");
+  const std::string missing =
+      "Error when making dbus call: GDBus.Error:org.freedesktop.DBus.Error.ServiceUnknown: "
+      "The name com.vorn.Pixd1.ch1 was not provided by any .service files";
+  Ran units = ctl({"units"});
+  EXPECT_EQ(units.status, 1);
+  EXPECT_EQ(units.out,
+            "unit 0: zoom, continuous focus, autofocus\nunit 1: failed: " + missing + "\n");
+  EXPECT_EQ(units.err, "opticsctl: unit 1: " + missing + "\n");
+  Ran units_json = ctl({"units", "--json"});
+  EXPECT_EQ(units_json.status, 1);
+  EXPECT_EQ(units_json.err, "");
+  EXPECT_EQ(canonical_json(units_json.out), canonical_json(R"({"unit": null, "units": [
+                {"unit": 0, "capabilities": {"zoom_supported": true, "focus_supported": true,
+                 "continuous_focus_supported": true, "installation_focus_supported": false,
+                 "autofocus_supported": true}},
+                {"unit": 1, "error": {"domain": "liboptics-error-quark", "code": 2,
+                 "message": ")" + missing + R"("}}]})"));
+
+  Ran status = ctl({"--unit", "1", "status"});
+  EXPECT_EQ(status.status, 1);
+  // What the optics daemon alone answers is shown; the rest fails in place.
+  EXPECT_NE(status.out.find("\ndaynight:        controllable yes, state day, mode on\n"
+                            "camblock status: 0\nreset status:    ready\n"),
+            std::string::npos)
+      << status.out;
+  EXPECT_EQ(status.out.rfind("capabilities:    failed: " + missing + "\n", 0), 0u) << status.out;
+  EXPECT_NE(status.out.find("\nfov:             failed: " + missing + "\n"), std::string::npos);
+  EXPECT_NE(status.err.find("opticsctl: fov: " + missing + "\n"), std::string::npos) << status.err;
+  Ran json = ctl({"--unit", "1", "status", "--json"});
+  EXPECT_EQ(json.status, 1);
+  EXPECT_EQ(json.err, "");
+  const std::string doc = canonical_json(json.out);
+  EXPECT_NE(doc.find(R"("daynight": {"controllable": true, "mode": "on", "state": "day"})"),
+            std::string::npos)
+      << doc;
+  EXPECT_NE(doc.find(R"("reset_status": "ready")"), std::string::npos) << doc;
+  for (const char *key : {"capabilities", "focus", "fov"})
+    EXPECT_NE(doc.find(std::string("\"") + key +
+                       R"(": {"code": 2, "domain": "liboptics-error-quark", "message": ")" +
+                       missing + "\"}"),
+              std::string::npos)
+        << key << " in " << doc;
 }
 
 // A reading command: the call that answers it, then both outputs.
@@ -112,30 +178,32 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--unit", "1", "caps"},
                  "/com/vorn/Optics1 org.freedesktop.DBus.Properties.Get ('com.vorn.Zoom1', "
                  "'ControllableZoom')",
-                 "zoom supported:               no\n"
-                 "focus supported:              yes\n"
-                 "continuous focus supported:   no\n"
-                 "installation focus supported: yes\n"
-                 "autofocus supported:          yes\n",
-                 R"({"unit": 1, "zoom_supported": false, "focus_supported": true,
+                 "capabilities: installation focus, autofocus\n",
+                 R"({"unit": 1, "capabilities": {"zoom_supported": false, "focus_supported": true,
                      "continuous_focus_supported": false, "installation_focus_supported": true,
-                     "autofocus_supported": true})"},
+                     "autofocus_supported": true}})"},
         ReadCase{"Zoom",
                  {"zoom"},
                  "/com/vorn/Optics0 com.vorn.Zoom1.GetMagnification ()",
                  "zoom: 0\n",
-                 R"({"unit": 0, "zoom": 0})"},
+                 R"({"unit": 0, "zoom": 0.0})"},
+        ReadCase{"ZoomSpeed",
+                 {"zoom-speed"},
+                 "/com/vorn/Optics0 com.vorn.Zoom1.GetZoomSpeed ()",
+                 "zoom speed: 0.5\n",
+                 R"({"unit": 0, "zoom_speed": 0.5})"},
         ReadCase{"Magnification",
                  {"magnification"},
                  "('com.vorn.Zoom1', 'MaxMagnification')",
-                 "min magnification: 1\nmax magnification: 10\n",
-                 R"({"unit": 0, "min_magnification": 1, "max_magnification": 10})"},
+                 "magnification: 1 to 10\n",
+                 R"({"unit": 0, "magnification": {"min": 1.0, "max": 10.0}})"},
         ReadCase{"FocusWindow",
                  {"-u", "1", "focus-window"},
                  "com.vorn.Pixd1.ch1 /com/vorn/Pixd1/ch1/Focus org.freedesktop.DBus.Properties.Get "
                  "('com.vorn.InstallationFocus', 'FocusWindow')",
-                 "upper left x: 0\nupper left y: 0\nwidth:        1\nheight:       1\n",
-                 R"({"unit": 1, "upper_left_x": 0, "upper_left_y": 0, "width": 1, "height": 1})"},
+                 "focus window: 0, 0, 1 x 1\n",
+                 R"({"unit": 1, "focus_window": {"upper_left_x": 0.0, "upper_left_y": 0.0,
+                     "width": 1.0, "height": 1.0}})"},
         ReadCase{"Autofocus",
                  {"autofocus", "status"},
                  "('com.vorn.ContinuousFocus', 'Enabled')",
@@ -144,19 +212,24 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"MarginDioptres",
                  {"margin-dioptres"},
                  "('com.vorn.Focus1', 'MaxMarginDioptre')",
-                 "min margin dioptre: -3\nmax margin dioptre: 5\n",
-                 R"({"unit": 0, "min_margin_dioptre": -3, "max_margin_dioptre": 5})"},
+                 "margin dioptres: -3 to 5\n",
+                 R"({"unit": 0, "margin_dioptres": {"min": -3.0, "max": 5.0}})"},
+        ReadCase{"FocusMoving",
+                 {"focus-moving"},
+                 "('com.vorn.Focus1', 'isMoving')",
+                 "focus moving: no\n",
+                 R"({"unit": 0, "focus_moving": false})"},
         ReadCase{"DaynightMode",
                  {"daynight", "mode"},
                  "com.vorn.DayNight1.GetDayNightMode ()",
                  "daynight mode: on\n",
-                 R"({"unit": 0, "daynight_mode": "on"})"},
+                 R"({"unit": 0, "daynight": {"mode": "on"}})"},
         ReadCase{"DaynightControllable",
                  {"-u", "1", "daynight", "controllable"},
                  "/com/vorn/Optics1 org.freedesktop.DBus.Properties.Get ('com.vorn.DayNight1', "
                  "'ControllableDayNight')",
                  "daynight controllable: yes\n",
-                 R"({"unit": 1, "daynight_controllable": true})"},
+                 R"({"unit": 1, "daynight": {"controllable": true}})"},
         ReadCase{"CamblockStatus",
                  {"camblock-status"},
                  "com.vorn.Optics2.GetDriverStatus ()",
@@ -170,10 +243,9 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"Fov",
                  {"fov"},
                  "com.vorn.ExtendedProperties.GetMany ('com.vorn.FieldOfView', ",
-                 "wide horizontal: 60\nwide vertical:   34\ntele horizontal: 6\n"
-                 "tele vertical:   3.4\n",
-                 R"({"unit": 0, "wide_horizontal": 60, "wide_vertical": 34,
-                     "tele_horizontal": 6, "tele_vertical": 3.4})"}),
+                 "fov: wide 60 x 34, tele 6 x 3.4 degrees\n",
+                 R"({"unit": 0, "fov": {"wide_horizontal": 60.0, "wide_vertical": 34.0,
+                     "tele_horizontal": 6.0, "tele_vertical": 3.4}})"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // A writing command: exactly this call on the wire, nothing printed.
@@ -305,7 +377,8 @@ TEST_F(CtlTest, SetValuesReadBack) {
   Ran to_focus = ctl({"dioptre", "to-focus", "2", "--json"});
   EXPECT_EQ(to_focus.status, 0) << to_focus.err;
   EXPECT_EQ(count("com.vorn.ContinuousFocus.GetLegacyFocusPositionFromDioptre (2.0,)"), 1u);
-  EXPECT_NE(canonical_json(to_focus.out).find("\"dioptre\": 2"), std::string::npos) << to_focus.out;
+  EXPECT_NE(canonical_json(to_focus.out).find("\"dioptre\": 2.0"), std::string::npos)
+      << to_focus.out;
   EXPECT_EQ(ctl({"focus"}).out, "focus: 0.5\n");
 }
 
@@ -313,6 +386,7 @@ TEST_F(CtlTest, SetValuesReadBack) {
 struct RefusalCase {
   const char *name;
   Strings args;
+  int unit;
   int status;
   int code;
   const char *message;
@@ -332,9 +406,10 @@ TEST_P(CtlRefusalTest, ReportsTheLibrarysErrorInBothOutputs) {
   EXPECT_EQ(text.err, std::string("opticsctl: ") + c.message + "\n");
   Ran json = ctl(with(c.args, "--json"));
   EXPECT_EQ(json.status, c.status);
-  EXPECT_EQ(canonical_json(json.out), json_error("liboptics-error-quark", c.code, c.message))
+  EXPECT_EQ(canonical_json(json.out),
+            json_error(c.unit, "liboptics-error-quark", c.code, c.message))
       << json.out;
-  EXPECT_EQ(json.err, std::string("opticsctl: ") + c.message + "\n");
+  EXPECT_EQ(json.err, "");  // the document alone, also with 2>&1
   EXPECT_EQ(count(c.not_sent), 0u);
 }
 
@@ -343,30 +418,28 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RefusalCase{"ZoomValue",
                     {"zoom", "set", "1.5"},
-                    2,
-                    7,
-                    "Invalid parameter value: Invalid zoom value",
-                    "SetMagnification"},
-        RefusalCase{"ZoomNaN",
-                    {"zoom", "set", "nan"},
+                    0,
                     2,
                     7,
                     "Invalid parameter value: Invalid zoom value",
                     "SetMagnification"},
         RefusalCase{"OpticsIndex",
                     {"--unit", "5", "fov"},
+                    5,
                     2,
                     7,
                     "Invalid parameter value: Invalid optics index",
                     "GetMany"},
         RefusalCase{"FocusWindow",
                     {"focus-window", "set", "0.75", "0", "0.5", "0.5"},
+                    0,
                     2,
                     7,
                     "Invalid parameter value: Invalid focus window",
                     "SetFocusWindow"},
         RefusalCase{"Dioptre",
                     {"dioptre", "set", "2000"},
+                    0,
                     2,
                     7,
                     "Invalid parameter value: Invalid dioptre",
@@ -374,11 +447,13 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"NoZoom",
                     {"-u", "1", "zoom"},
                     1,
+                    1,
                     8,
                     "Function not supported: Zoom control is not provided",
                     "GetMagnification"},
         RefusalCase{"SpotfocusMode",
                     {"-u", "1", "spotfocus", "on"},
+                    1,
                     1,
                     8,
                     "Function not supported: Spotfocus is only supported for continuous focus",
@@ -386,11 +461,13 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"DioptreMode",
                     {"-u", "1", "dioptre", "set", "2000"},
                     1,
+                    1,
                     8,
                     "Function not supported",
                     "SetDioptre"},
         RefusalCase{"NoFbc",
                     {"-u", "1", "fbc", "on"},
+                    1,
                     1,
                     8,
                     "Function not supported: FBC is not supported in opticsd",
@@ -410,6 +487,8 @@ TEST_F(CtlTest, DaemonRefusalIsAFailure) {
 struct UsageCase {
   const char *name;
   Strings args;
+  const char *command;  // the command the hint points at; "" for the tool's help
+  int unit;             // of the document; -1 for null
   const char *message;
 };
 
@@ -419,53 +498,147 @@ class CtlUsageTest : public ::testing::TestWithParam<UsageCase> {};
 
 TEST_P(CtlUsageTest, ExitsTwoWithTheMessage) {
   const UsageCase &c = GetParam();
-  Ran text = opticsctl(c.args, "");
+  Ran text = optics_test::opticsctl(c.args, "");
   EXPECT_EQ(text.status, 2);
   EXPECT_EQ(text.out, "");
-  EXPECT_EQ(text.err, usage_text(c.message));
-  Ran json = opticsctl(with(c.args, "--json"), "");
+  EXPECT_EQ(text.err, usage_text(c.message, c.command));
+  Ran json = optics_test::opticsctl(with(c.args, "--json"), "");
   EXPECT_EQ(json.status, 2);
-  EXPECT_EQ(canonical_json(json.out), json_error("g-option-context-error-quark", 1, c.message))
+  EXPECT_EQ(canonical_json(json.out),
+            json_error(c.unit, "opticsctl-usage-error-quark", 1, c.message))
       << json.out;
-  EXPECT_EQ(json.err, std::string("opticsctl: ") + c.message + "\n");
+  EXPECT_EQ(json.err, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, CtlUsageTest,
     ::testing::Values(
-        UsageCase{"NoCommand", {}, "no command given"},
-        UsageCase{"UnknownCommand", {"zoom-out"}, "unknown command 'zoom-out'"},
-        UsageCase{"UnknownOption", {"--frobnicate", "zoom"}, "unknown option '--frobnicate'"},
-        UsageCase{"UnitValue", {"--unit", "x", "zoom"}, "invalid unit 'x'"},
-        UsageCase{"NegativeUnit", {"--unit=-1", "zoom"}, "invalid unit '-1'"},
-        UsageCase{"OptionValue", {"--wait=yes", "zoom"}, "option --wait takes no value"},
-        UsageCase{"MissingValue", {"zoom", "set"}, "missing argument: zoom set VALUE"},
-        UsageCase{"NotANumber", {"zoom", "set", "half"}, "invalid zoom 'half'"},
-        UsageCase{"Escaped", {"zoom", "set", "1\"\t\\"}, "invalid zoom '1\"\t\\'"},
-        UsageCase{"ExtraArgument", {"fov", "now"}, "unexpected argument 'now'"},
-        UsageCase{"SubCommand", {"zoom", "up"}, "zoom takes get or set VALUE"},
+        UsageCase{"NoCommand", {}, "", 0, "no command given"},
+        UsageCase{"UnknownCommand", {"zoom-out"}, "", 0, "unknown command 'zoom-out'"},
+        UsageCase{
+            "UnknownOption", {"--frobnicate", "zoom"}, "zoom", 0, "unknown option '--frobnicate'"},
+        UsageCase{"UnknownShortOption", {"fov", "-x"}, "fov", 0, "unknown option '-x'"},
+        UsageCase{"UnitValue", {"--unit", "x", "zoom"}, "zoom", -1, "invalid unit 'x'"},
+        UsageCase{"NegativeUnit", {"--unit=-1", "zoom"}, "zoom", -1, "invalid unit '-1'"},
+        UsageCase{"AttachedUnit", {"-u1x", "zoom"}, "zoom", -1, "invalid unit '1x'"},
+        UsageCase{"HexUnit", {"-u", "0x1", "zoom"}, "zoom", -1, "invalid unit '0x1'"},
+        UsageCase{
+            "HugeUnit", {"-u", "4294967296", "zoom"}, "zoom", -1, "invalid unit '4294967296'"},
+        UsageCase{"OptionValue", {"--wait=yes", "zoom"}, "zoom", 0, "option --wait takes no value"},
+        UsageCase{"VersionWithCommand",
+                  {"fov", "--version"},
+                  "fov",
+                  0,
+                  "option --version goes without a command"},
+        UsageCase{"MissingValue", {"zoom", "set"}, "zoom", 0, "missing argument: zoom set VALUE"},
+        UsageCase{"NotANumber", {"zoom", "set", "half"}, "zoom", 0, "invalid zoom 'half'"},
+        UsageCase{"Escaped", {"zoom", "set", "1\"\t\\"}, "zoom", 0, "invalid zoom '1\"\t\\'"},
+        UsageCase{"Hexadecimal", {"zoom", "set", "0x0.8p0"}, "zoom", 0, "invalid zoom '0x0.8p0'"},
+        UsageCase{"NaN", {"zoom", "set", "nan"}, "zoom", 0, "invalid zoom 'nan'"},
+        UsageCase{"Infinity",
+                  {"zoom-speed", "set", "Infinity"},
+                  "zoom-speed",
+                  0,
+                  "invalid zoom speed 'Infinity'"},
+        UsageCase{
+            "Underflow", {"zoom", "set", "1e-400"}, "zoom", 0, "zoom '1e-400' is out of range"},
+        UsageCase{"Overflow",
+                  {"dioptre", "set", "-1e999"},
+                  "dioptre",
+                  0,
+                  "dioptre '-1e999' is out of range"},
+        UsageCase{"BareExponent", {"near-limit", "1e"}, "near-limit", 0, "invalid value '1e'"},
+        UsageCase{"ExtraArgument", {"fov", "now"}, "fov", 0, "unexpected argument 'now'"},
+        UsageCase{"SubCommand", {"zoom", "up"}, "zoom", 0, "zoom takes get or set VALUE"},
         UsageCase{"StateName",
                   {"daynight", "state", "dusk"},
+                  "daynight",
+                  0,
                   "invalid day/night state 'dusk' (one of day, night)"},
         UsageCase{"TraceModeName",
                   {"trace-mode", "fast"},
+                  "trace-mode",
+                  0,
                   "invalid trace mode 'fast' (one of off, max, const)"},
-        UsageCase{"Switch", {"spotfocus", "maybe"}, "invalid switch 'maybe' (on or off)"},
         UsageCase{
-            "Selector", {"reset-positions", "1", "5"}, "invalid selector '5' (1 to 4, or all)"},
+            "Switch", {"spotfocus", "maybe"}, "spotfocus", 0, "invalid switch 'maybe' (on or off)"},
+        UsageCase{"SwitchYes", {"fbc", "yes"}, "fbc", 0, "invalid switch 'yes' (on or off)"},
+        UsageCase{"SwitchTrue",
+                  {"autofocus", "true"},
+                  "autofocus",
+                  0,
+                  "invalid switch 'true' (on or off)"},
+        UsageCase{"SwitchOne",
+                  {"ir-compensation", "1"},
+                  "ir-compensation",
+                  0,
+                  "invalid switch '1' (on or off)"},
+        UsageCase{"SwitchZero",
+                  {"dome-compensation", "0"},
+                  "dome-compensation",
+                  0,
+                  "invalid switch '0' (on or off)"},
+        UsageCase{"SwitchNo",
+                  {"assisted-autofocus", "no"},
+                  "assisted-autofocus",
+                  0,
+                  "invalid switch 'no' (on or off)"},
+        UsageCase{"Selector",
+                  {"reset-positions", "1", "5"},
+                  "reset-positions",
+                  0,
+                  "invalid selector '5' (1 to 4, or all)"},
         UsageCase{"WaitWhere",
                   {"focus-window", "--wait"},
-                  "--wait goes with zoom set, focus set and focus-search"},
+                  "focus-window",
+                  0,
+                  "--wait goes with zoom set, focus set, focus-search and calibrate"},
         UsageCase{"WaitOnRead",
                   {"zoom", "--wait"},
-                  "--wait goes with zoom set, focus set and focus-search"},
+                  "zoom",
+                  0,
+                  "--wait goes with zoom set, focus set, focus-search and calibrate"},
+        UsageCase{"TimeoutAlone",
+                  {"zoom", "set", "0.5", "--timeout", "3"},
+                  "zoom",
+                  0,
+                  "--timeout goes with --wait"},
+        UsageCase{"TimeoutValue",
+                  {"focus-search", "--wait", "-t", "0"},
+                  "focus-search",
+                  0,
+                  "invalid timeout '0'"},
         UsageCase{
-            "TimeoutAlone", {"zoom", "set", "0.5", "--timeout", "3"}, "--timeout goes with --wait"},
-        UsageCase{"TimeoutValue", {"focus-search", "--wait", "-t", "0"}, "invalid timeout '0'"}),
+            "TimeoutHex", {"calibrate", "-w", "-t0x10"}, "calibrate", 0, "invalid timeout '0x10'"},
+        UsageCase{"Shell", {"--completion", "tcsh"}, "", 0, "invalid shell 'tcsh' (bash)"}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// Every spelling of the unit and of a switch that the man page gives reaches the wire.
+TEST_F(CtlTest, UnitAndSwitchSpellings) {
+  start();
+  for (const Strings &args :
+       {Strings{"-u1", "fbc", "off"}, Strings{"--unit=1", "fbc", "off"},
+        Strings{"-u", "1", "fbc", "off"}, Strings{"fbc", "--unit", "1", "OFF"}}) {
+    Ran ran = ctl(args);
+    // Unit 1 has no FBC: the refusal names it, so the unit was read as 1.
+    EXPECT_EQ(ran.err, "opticsctl: Function not supported: FBC is not supported in opticsd\n")
+        << args[0];
+  }
+  EXPECT_EQ(ctl({"spotfocus", "ON"}).status, 0);
+  EXPECT_EQ(ctl({"spotfocus", "Off"}).status, 0);
+  EXPECT_EQ(ctl({"daynight", "state", "NIGHT"}).status, 0);
+  EXPECT_EQ(count("com.vorn.DayNight1.SetDayNight ('night',)"), 1u);
+  EXPECT_EQ(count("com.vorn.ContinuousFocus.SetFocusWindow (0.40000000000000002, "), 1u);
+  EXPECT_EQ(count("com.vorn.ContinuousFocus.SetFocusWindow (0.0, 0.0, 1.0, 1.0)"), 1u);
+  // A negative number is an argument, not an option; "--" ends the options.
+  EXPECT_EQ(ctl({"dioptre", "set", "-2.5"}).status, 0);
+  EXPECT_EQ(ctl({"-j", "--", "dioptre", "to-focus", "-.5"}).status, 0);
+  EXPECT_EQ(count("SetDioptre (-2.5,)"), 1u);
+  EXPECT_EQ(count("GetLegacyFocusPositionFromDioptre (-0.5,)"), 1u);
+}
+
 TEST(CtlHelp, ToolAndEachCommandHaveHelpAndTheManPageCoversThem) {
-  Ran help = opticsctl({"--help"}, "");
+  Ran help = optics_test::opticsctl({"--help"}, "");
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.err, "");
   EXPECT_EQ(help.out.rfind("Usage: opticsctl [OPTION...] COMMAND [ARG...]\n", 0), 0u) << help.out;
@@ -479,21 +652,27 @@ TEST(CtlHelp, ToolAndEachCommandHaveHelpAndTheManPageCoversThem) {
     pos = end + 1;
   }
   EXPECT_EQ(commands.size(), 29u);
-  gchar *man = nullptr;
-  ASSERT_TRUE(g_file_get_contents(OPTICS_SOURCE_DIR "/tools/opticsctl.1", &man, nullptr, nullptr));
-  std::string manual = man;
-  g_free(man);
+  optics::Owned<gchar> man;
+  ASSERT_TRUE(g_file_get_contents(OPTICS_SOURCE_DIR "/tools/opticsctl.1", optics::out(man), nullptr,
+                                  nullptr));
+  std::string manual = man.get();
   for (const std::string &name : commands) {
-    Ran one = opticsctl({name, "--help"}, "");
+    Ran one = optics_test::opticsctl({name, "--help"}, "");
     EXPECT_EQ(one.status, 0) << name;
     EXPECT_EQ(one.out.rfind("Usage: opticsctl [OPTION...] " + name, 0), 0u) << one.out;
-    EXPECT_EQ(opticsctl({"help", name}, "").out, one.out) << name;
+    EXPECT_EQ(optics_test::opticsctl({"help", name}, "").out, one.out) << name;
     std::string roff;  // a hyphen in roff is "\-"
     for (char c : name) roff += c == '-' ? std::string("\\-") : std::string(1, c);
     EXPECT_NE(manual.find("\n.B " + roff + "\n"), std::string::npos) << name << " not in man page";
   }
-  Ran zoom = opticsctl({"zoom", "--help"}, "");
+  Ran zoom = optics_test::opticsctl({"zoom", "--help"}, "");
   EXPECT_NE(zoom.out.find("zoom [get | set VALUE [--wait]]"), std::string::npos) << zoom.out;
+  EXPECT_NE(zoom.out.find("\n  -t, --timeout SEC"), std::string::npos) << zoom.out;
+  // A command that does not wait lists no option of waiting.
+  Ran fov = optics_test::opticsctl({"fov", "--help"}, "");
+  EXPECT_EQ(fov.out.find("--wait"), std::string::npos) << fov.out;
+  EXPECT_EQ(fov.out.find("--timeout"), std::string::npos) << fov.out;
+  EXPECT_NE(fov.out.find("\n  -u, --unit N"), std::string::npos) << fov.out;
   // The man page formats without a warning.
   Ran groff =
       run_program({"groff", "-man", "-ww", "-z", OPTICS_SOURCE_DIR "/tools/opticsctl.1"}, "");
@@ -532,18 +711,32 @@ TEST_F(CtlTest, StatusSkipsWhatTheUnitLacksWithTheReason) {
                        "continuous_focus_supported": false, "installation_focus_supported": true,
                        "autofocus_supported": true},
       "focus": 0.5,
-      "focus_window": {"upper_left_x": 0, "upper_left_y": 0, "width": 1, "height": 1},
+      "focus_window": {"upper_left_x": 0.0, "upper_left_y": 0.0, "width": 1.0, "height": 1.0},
       "focus_moving": false,
-      "margin_dioptres": {"min_margin_dioptre": -3, "max_margin_dioptre": 5},
+      "margin_dioptres": {"min": -3.0, "max": 5.0},
       "daynight": {"controllable": true, "state": "day", "mode": "on"},
       "camblock_status": 0, "reset_status": "ready",
-      "fov": {"wide_horizontal": 60, "wide_vertical": 34, "tele_horizontal": 6,
+      "fov": {"wide_horizontal": 60.0, "wide_vertical": 34.0, "tele_horizontal": 6.0,
               "tele_vertical": 3.4},
       "skipped": {
-          "zoom": "Function not supported: Zoom control is not provided",
-          "zoom_speed": "Function not supported: Zoom control is not provided",
-          "magnification": "Function not supported: Zoom control is not provided",
-          "autofocus": "Function not supported: Continuous autofocus is not supported"}})"));
+          "zoom": {"domain": "liboptics-error-quark", "code": 8,
+                   "message": "Function not supported: Zoom control is not provided"},
+          "zoom_speed": {"domain": "liboptics-error-quark", "code": 8,
+                         "message": "Function not supported: Zoom control is not provided"},
+          "magnification": {"domain": "liboptics-error-quark", "code": 8,
+                            "message": "Function not supported: Zoom control is not provided"},
+          "autofocus": {"domain": "liboptics-error-quark", "code": 8,
+                        "message": "Function not supported: Continuous autofocus is not supported"}}})"));
+  // The same keys, and the same values, as the commands that read one item each.
+  for (const auto &item : {std::pair<const char *, const char *>{"focus-window", "focus_window"},
+                           {"margin-dioptres", "margin_dioptres"},
+                           {"fov", "fov"},
+                           {"focus-moving", "focus_moving"},
+                           {"caps", "capabilities"}}) {
+    Ran one = ctl({"--unit", "1", item.first, "--json"});
+    EXPECT_EQ(member_json(one.out, item.second), member_json(json.out, item.second)) << item.first;
+    EXPECT_EQ(member_json(one.out, "unit"), "1");
+  }
 }
 
 TEST_F(CtlTest, StatusGoesOnPastAFailureAndExitsOne) {
@@ -551,27 +744,34 @@ TEST_F(CtlTest, StatusGoesOnPastAFailureAndExitsOne) {
         "[Unit 0]\nFocusControllable=false\nImageDaemon=false\nDayNightControllable=false\n");
   Ran json = ctl({"status", "--json"});
   EXPECT_EQ(json.status, 1);
+  EXPECT_EQ(json.err, "");
   const std::string doc = canonical_json(json.out);
   // Read: the optics daemon's values.
-  EXPECT_NE(doc.find("\"zoom\": 0, "), std::string::npos) << doc;
+  EXPECT_NE(doc.find("\"zoom\": 0.0, "), std::string::npos) << doc;
   EXPECT_NE(doc.find("\"reset_status\": \"ready\""), std::string::npos) << doc;
   EXPECT_NE(doc.find("\"daynight\": {\"controllable\": false}"), std::string::npos) << doc;
-  // Skipped: focus, and day/night that cannot be controlled.
-  EXPECT_NE(doc.find("\"focus\": \"Function not supported: Focus control is not provided\""),
+  // Skipped: focus, and day/night that cannot be controlled, each with its reason.
+  EXPECT_NE(doc.find("\"focus\": {\"code\": 8, \"domain\": \"liboptics-error-quark\", "
+                     "\"message\": \"Function not supported: Focus control is not provided\"}"),
             std::string::npos)
       << doc;
-  EXPECT_NE(doc.find("\"daynight_state\": \"day/night is not controllable\""), std::string::npos)
+  EXPECT_NE(doc.find("\"daynight.state\": {\"code\": 3, \"domain\": \"opticsctl-error-quark\", "
+                     "\"message\": \"day/night is not controllable\"}"),
+            std::string::npos)
       << doc;
   // Failed: the field of view, with no image daemon to ask.
   EXPECT_NE(doc.find("\"failed\": {\"fov\": {\"code\": 2, \"domain\": \"liboptics-error-quark\", "
                      "\"message\": \"Error when making dbus call: "),
             std::string::npos)
       << doc;
-  EXPECT_EQ(json.err.rfind("opticsctl: fov: Error when making dbus call: ", 0), 0u) << json.err;
+  Ran text = ctl({"status"});
+  EXPECT_EQ(text.status, 1);
+  EXPECT_EQ(text.err.rfind("opticsctl: fov: Error when making dbus call: ", 0), 0u) << text.err;
+  EXPECT_NE(text.out.find("\ndaynight:        controllable no\n"), std::string::npos) << text.out;
 }
 
 TEST(CtlBus, NoBusIsAFailureOfStatusOne) {
-  Ran ran = opticsctl({"units"}, "unix:path=/nonexistent/opticsctl-test-socket");
+  Ran ran = optics_test::opticsctl({"units"}, "unix:path=/nonexistent/opticsctl-test-socket");
   EXPECT_EQ(ran.status, 1);
   EXPECT_EQ(ran.err.rfind("opticsctl: Failed to obtain dbus connection: ", 0), 0u) << ran.err;
 }
@@ -591,23 +791,26 @@ TEST_F(CtlTest, ZoomWaitFollowsTheTravelToItsTarget) {
                        "com.vorn.Optics2 /com/vorn/Optics0 com.vorn.Zoom1.GetMagnification ()"),
             2);
   EXPECT_EQ(ctl({"zoom"}).out, "zoom: 0.5\n");
-  EXPECT_EQ(ctl({"zoom", "set", "0", "--wait", "--json"}).out, "{\"unit\": 0, \"zoom\": 0}\n");
+  EXPECT_EQ(canonical_json(ctl({"zoom", "set", "0", "--wait", "--json"}).out),
+            canonical_json("{\"unit\": 0, \"zoom\": 0.0}"));
 }
 
 double zoom_of(const Ran &ran) {
-  const std::string key = "\"zoom\": ";
-  size_t at = ran.out.find(key);
-  return at == std::string::npos ? -1 : g_ascii_strtod(ran.out.c_str() + at + key.size(), nullptr);
+  const std::string doc = canonical_json(ran.out), key = "\"zoom\": ";
+  size_t at = doc.find(key);
+  return at == std::string::npos ? -1 : g_ascii_strtod(doc.c_str() + at + key.size(), nullptr);
 }
 
 TEST_F(CtlTest, StopHaltsTheZoomAndEndsAWait) {
   start({}, "[Unit 0]\nZoomSpeed=0.05\n");  // twenty seconds across the range
   // A wait in the background, ended by a stop from elsewhere.
-  g_autoptr(GSubprocessLauncher) launcher = g_subprocess_launcher_new(static_cast<GSubprocessFlags>(
-      G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_PIPE));
-  g_subprocess_launcher_setenv(launcher, "DBUS_SYSTEM_BUS_ADDRESS", sim_.address().c_str(), TRUE);
-  g_autoptr(GSubprocess) waiting = g_subprocess_launcher_spawn(
-      launcher, nullptr, OPTICSCTL_FILE, "zoom", "set", "1", "--wait", "--json", nullptr);
+  optics::Owned<GSubprocessLauncher> launcher(
+      g_subprocess_launcher_new(static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_PIPE |
+                                                              G_SUBPROCESS_FLAGS_STDERR_PIPE)));
+  g_subprocess_launcher_setenv(launcher.get(), "DBUS_SYSTEM_BUS_ADDRESS", sim_.address().c_str(),
+                               TRUE);
+  optics::Owned<GSubprocess> waiting(g_subprocess_launcher_spawn(
+      launcher.get(), nullptr, OPTICSCTL_FILE, "zoom", "set", "1", "--wait", "--json", nullptr));
   ASSERT_NE(waiting, nullptr);
   for (int i = 0; i < 500 && count("SetMagnification (10.0,)") == 0; i++) g_usleep(10000);
   ASSERT_EQ(count("SetMagnification (10.0,)"), 1u);
@@ -618,13 +821,16 @@ TEST_F(CtlTest, StopHaltsTheZoomAndEndsAWait) {
   g_usleep(300000);  // fifteen steps of the simulator, if it were still moving
   EXPECT_EQ(zoom_of(ctl({"zoom", "--json"})), stopped);
 
-  g_autofree gchar *out = nullptr;
-  g_autofree gchar *err = nullptr;
-  ASSERT_TRUE(g_subprocess_communicate_utf8(waiting, nullptr, nullptr, &out, &err, nullptr));
-  EXPECT_EQ(g_subprocess_get_exit_status(waiting), 1);
-  EXPECT_NE(std::string(err).find("opticsctl: the zoom stopped at "), std::string::npos) << err;
-  EXPECT_NE(std::string(out).find("\"domain\": \"opticsctl-error-quark\""), std::string::npos)
-      << out;
+  optics::Owned<gchar> out, err;
+  ASSERT_TRUE(g_subprocess_communicate_utf8(waiting.get(), nullptr, nullptr, optics::out(out),
+                                            optics::out(err), nullptr));
+  EXPECT_EQ(g_subprocess_get_exit_status(waiting.get()), 1);
+  EXPECT_STREQ(err.get(), "");
+  const std::string doc = canonical_json(out.get());
+  EXPECT_NE(doc.find("\"error\": {\"code\": 1, \"domain\": \"opticsctl-error-quark\", "
+                     "\"message\": \"the zoom stopped at "),
+            std::string::npos)
+      << doc;
 }
 
 TEST_F(CtlTest, WaitGivesUpAtItsTimeout) {
@@ -642,7 +848,176 @@ TEST_F(CtlTest, FocusSearchWaitEndsWhenTheDriveStandsStill) {
   EXPECT_EQ(ran.status, 0) << ran.err;
   EXPECT_EQ(count("com.vorn.ContinuousFocus.Search ()"), 1u);
   EXPECT_GE(count("('com.vorn.Focus1', 'isMoving')"), 2u);
-  EXPECT_EQ(ctl({"focus-moving"}).out, "moving: no\n");
+  EXPECT_EQ(ctl({"focus-moving"}).out, "focus moving: no\n");
 }
 
 }  // namespace
+
+namespace opticsctl_schema {
+
+// A line for every command of the table, some for each unit of a device
+// that has all three kinds: a zoom lens, a fixed lens, no image daemon.
+const std::vector<Strings> kLines = {
+    {"units"},
+    {"caps"},
+    {"status"},
+    {"zoom"},
+    {"zoom", "set", "0.5"},
+    {"zoom", "set", "0.25", "--wait"},
+    {"zoom-speed"},
+    {"zoom-speed", "set", "0.5"},
+    {"trace-mode", "max"},
+    {"magnification"},
+    {"zoom-stop"},
+    {"focus"},
+    {"focus", "set", "0.5", "--wait"},
+    {"focus-window"},
+    {"focus-window", "set", "0", "0", "1", "1"},
+    {"focus-search", "--wait"},
+    {"autofocus", "status"},
+    {"autofocus", "off"},
+    {"spotfocus", "off"},
+    {"near-limit", "0"},
+    {"far-limit", "1"},
+    {"dioptre", "to-focus", "1"},
+    {"dioptre", "set", "0"},
+    {"dome-compensation", "on"},
+    {"assisted-autofocus", "off"},
+    {"focus-stop"},
+    {"focus-moving"},
+    {"margin-dioptres"},
+    {"ir-compensation", "off"},
+    {"fbc", "off"},
+    {"daynight", "state"},
+    {"daynight", "mode", "auto"},
+    {"daynight", "controllable"},
+    {"calibrate", "--wait"},
+    {"reset-positions", "all"},
+    {"camblock-status"},
+    {"reset-status"},
+    {"fov"},
+    {"zoom", "set", "7"},    // refused by the library
+    {"zoom", "set", "0x1"},  // refused by opticsctl
+    {"--unit", "x", "fov"},  // no unit to name
+    {"no-such-command"},
+};
+
+}  // namespace opticsctl_schema
+
+TEST_F(CtlTest, EveryDocumentFitsTheDocumentedSchema) {
+  start({"--instant"},
+        "[Unit 0]\n[Unit 1]\nZoomControllable=false\nFocusMode=installation\nFBCSupported=false\n"
+        "[Unit 2]\nImageDaemon=false\nDayNightControllable=false\n");
+  std::vector<std::unique_ptr<TempFile>> docs;
+  std::vector<std::string> seen;
+  for (const Strings &line : opticsctl_schema::kLines) {
+    for (const char *unit : {"0", "1", "2"}) {
+      Strings args = line;
+      args.insert(args.begin(), {"--json", "--unit", unit});
+      Ran ran = ctl(args);
+      EXPECT_EQ(ran.err, "") << args[3];
+      docs.push_back(std::make_unique<TempFile>(ran.out));
+    }
+    seen.push_back(line[0]);
+  }
+  Ran pretty = ctl({"--json=pretty", "status"});
+  EXPECT_NE(pretty.out.find("\n  \"unit\" : 0,\n"), std::string::npos) << pretty.out;
+  docs.push_back(std::make_unique<TempFile>(pretty.out));
+  // The table above covers every command opticsctl has.
+  for (const opticsctl::Command &c : opticsctl::commands())
+    EXPECT_NE(std::find(seen.begin(), seen.end(), c.name), seen.end()) << c.name;
+
+  Strings check = {"/usr/bin/python3", "-c",
+                   "import json, sys, jsonschema\n"
+                   "v = jsonschema.Draft202012Validator(json.load(open(sys.argv[1])))\n"
+                   "for path in sys.argv[2:]:\n"
+                   "    text = open(path).read()\n"
+                   "    for e in v.iter_errors(json.loads(text)):\n"
+                   "        print(text.strip(), '->', e.message)\n",
+                   OPTICS_SOURCE_DIR "/tools/opticsctl.schema.json"};
+  for (const auto &d : docs) check.push_back(d->path());
+  Ran checked = run_program(check, "");
+  EXPECT_EQ(checked.status, 0) << checked.err;
+  EXPECT_EQ(checked.out, "");
+  // The schema's errors maps hold what the failed unit produced.
+  EXPECT_NE(docs[2 * 3 + 2]->read().find("\"failed\""), std::string::npos) << docs[8]->read();
+}
+
+// Calibration takes a second in optics-sim when motion takes time.
+TEST_F(CtlTest, CalibrateWaitFollowsTheResetStatusToItsEnd) {
+  start({});
+  Ran ran = ctl({"calibrate", "--wait"});
+  EXPECT_EQ(ran.status, 0) << ran.err;
+  EXPECT_EQ(ran.out, "reset status: ready\n");
+  EXPECT_EQ(ran.err, "");
+  Strings calls = sim_.calls();
+  auto reset = std::find(calls.begin(), calls.end(),
+                         "com.vorn.Optics2 /com/vorn/Optics0 com.vorn.Optics2.Reset ()");
+  ASSERT_NE(reset, calls.end());
+  // Read while progressing, then once more when ready.
+  EXPECT_GE(std::count_if(reset, calls.end(),
+                          [](const std::string &l) {
+                            return l.find("('com.vorn.Optics2', 'ResetStatus')") !=
+                                   std::string::npos;
+                          }),
+            3);
+  Ran timeout = ctl({"calibrate", "--wait", "--timeout", "0.2", "--json"});
+  EXPECT_EQ(timeout.status, 1);
+  EXPECT_EQ(canonical_json(timeout.out),
+            json_error(0, "opticsctl-error-quark", 1,
+                       "timed out after 0.2 s: the reset status is still progressing"));
+}
+
+TEST_F(CtlTest, ResetPositionsRefusedDuringCalibrationSaysWhy) {
+  start({});
+  ASSERT_EQ(ctl({"calibrate"}).status, 0);
+  const std::string message =
+      "Failed to reset positions: the reset status is progressing, a calibration is running";
+  Ran text = ctl({"reset-positions", "1"});
+  EXPECT_EQ(text.status, 1);
+  EXPECT_EQ(text.out, "");
+  EXPECT_EQ(text.err, "opticsctl: " + message + "\n");
+  Ran json = ctl({"reset-positions", "all", "--json"});
+  EXPECT_EQ(json.status, 1);
+  EXPECT_EQ(canonical_json(json.out), canonical_json(R"({"unit": 0, "reset_status": "progressing",
+                "error": {"domain": "liboptics-error-quark", "code": 4, "message": ")" +
+                                                     message + "\"}}"));
+  EXPECT_EQ(count("com.vorn.Optics2.ResetPositions (true, false, false, false)"), 1u);
+}
+
+// Progress is drawn on stderr, only when it is a terminal whose TERM can
+// clear a line; stdout holds the result alone, pipe or not.
+TEST_F(CtlTest, ProgressOnlyOnATerminalStderr) {
+  start({}, "[Unit 0]\nZoomSpeed=1\n");
+  const char *script =
+      "import os, pty, subprocess, sys\n"
+      "master, slave = pty.openpty()\n"
+      "env = dict(os.environ, TERM=sys.argv[1])\n"
+      "p = subprocess.Popen(sys.argv[2:], stdout=subprocess.PIPE, stderr=slave, env=env)\n"
+      "os.close(slave)\n"
+      "err = b''\n"
+      "while True:\n"
+      "    try:\n"
+      "        chunk = os.read(master, 4096)\n"
+      "    except OSError:\n"
+      "        break\n"
+      "    if not chunk:\n"
+      "        break\n"
+      "    err += chunk\n"
+      "out = p.stdout.read()\n"
+      "p.wait()\n"
+      "sys.stdout.write('%d|%s|%s' % (p.returncode, out.decode(), "
+      "'bar' if b'\\r\\x1b[K[' in err else repr(err)))\n";
+  Ran bar = run_program(
+      {"/usr/bin/python3", "-c", script, "xterm", OPTICSCTL_FILE, "zoom", "set", "0.5", "--wait"},
+      sim_.address());
+  EXPECT_EQ(bar.out, "0|zoom: 0.5\n|bar") << bar.err;
+  Ran dumb = run_program(
+      {"/usr/bin/python3", "-c", script, "dumb", OPTICSCTL_FILE, "zoom", "set", "0", "--wait"},
+      sim_.address());
+  EXPECT_EQ(dumb.out, "0|zoom: 0\n|b''") << dumb.err;
+  Ran json = run_program({"/usr/bin/python3", "-c", script, "xterm", OPTICSCTL_FILE, "zoom", "set",
+                          "0.5", "--wait", "--json"},
+                         sim_.address());
+  EXPECT_EQ(json.out, "0|{\"unit\":0,\"zoom\":0.5}\n|b''") << json.err;
+}

@@ -1,0 +1,130 @@
+// opticsctl's handlers in the test process, against the simulator with
+// scripted answers: the endings of a wait and the failures in place that
+// optics-sim alone cannot be made to show.
+#include "bus_fixture.h"
+#include "errors.h"
+#include "glib_owners.h"
+#include "handlers.h"
+#include "output.h"
+
+using namespace optics_test;
+using optics_sim::Answer;
+using optics_sim::Device;
+using optics_sim::Match;
+
+namespace {
+
+const Match kResetStatus = Match::get("com.vorn.Optics2", "ResetStatus");
+const Match kResetPositions = Match::method("com.vorn.Optics2", "ResetPositions");
+
+Answer status(const char *name) { return Answer::value(g_variant_new_string(name)); }
+
+std::string document(const opticsctl::Report &r) { return opticsctl::to_json(r.document(), false); }
+
+class CtlHandlerTest : public BusTest {};
+
+TEST_F(CtlHandlerTest, CalibrateWaitEndsWithTheStatusTheCalibrationEndedIn) {
+  start_sim(Device::with_units(1));
+  opticsctl::Context c;
+  c.wait = true;
+  struct Row {
+    std::vector<Answer> answers;
+    bool ok;
+    const char *error;  // opticsctl-error-quark code 2, or "" for none
+    const char *doc;
+  };
+  const Row rows[] = {
+      {{status("progressing"), status("progressing"), status("ready")},
+       true,
+       "",
+       R"({"unit":0,"reset_status":"ready"})"},
+      {{status("progressing"), status("error:zoom")},
+       false,
+       "the calibration ended with reset status error:zoom",
+       R"({"unit":0,"reset_status":"error:zoom","error":{"domain":"opticsctl-error-quark",)"
+       R"("code":2,"message":"the calibration ended with reset status error:zoom"}})"},
+      {{status("cancelled")},
+       false,
+       "the calibration ended with reset status cancelled",
+       R"({"unit":0,"reset_status":"cancelled","error":{"domain":"opticsctl-error-quark",)"
+       R"("code":2,"message":"the calibration ended with reset status cancelled"}})"},
+  };
+  for (const Row &row : rows) {
+    size_t before = sim().calls(kResetStatus).size();
+    sim().script(kResetStatus, row.answers);
+    opticsctl::Report r;
+    r.unit = 0u;
+    optics::Owned<GError> e;
+    EXPECT_EQ(opticsctl::cmd_calibrate(c, {}, r, optics::out(e)), row.ok) << row.error;
+    if (!row.ok) {
+      ASSERT_TRUE(e);
+      EXPECT_EQ(e->domain, OPTICSCTL_ERROR);
+      EXPECT_EQ(e->code, opticsctl::CTL_ERROR_RESET);
+      EXPECT_STREQ(e->message, row.error);
+      r.set_error(std::move(e));
+    }
+    EXPECT_EQ(document(r), row.doc);
+    // Read until the status left "progressing", and not once more.
+    EXPECT_EQ(sim().calls(kResetStatus).size() - before, row.answers.size());
+  }
+}
+
+TEST_F(CtlHandlerTest, RefusedResetNamesTheStatusWhenItCanBeRead) {
+  start_sim(Device::with_units(1));
+  const opticsctl::Context c;
+  struct Row {
+    std::vector<Answer> status;
+    const char *message;
+    const char *status_key;  // the document's reset_status, or "" for none
+  };
+  const Row rows[] = {
+      {{status("temperature")},
+       "Failed to reset positions: the reset status is temperature",
+       "temperature"},
+      {{status("progressing")},
+       "Failed to reset positions: the reset status is progressing, a calibration is running",
+       "progressing"},
+      // Ready says nothing more; an unreadable status leaves the refusal as it came.
+      {{status("ready")}, "Failed to reset positions", ""},
+      {{Answer::error("com.vorn.Error.Busy", "busy")}, "Failed to reset positions", ""},
+  };
+  for (const Row &row : rows) {
+    sim().script(kResetPositions, {Answer::reply(g_variant_new("(b)", FALSE))});
+    sim().script(kResetStatus, row.status);
+    opticsctl::Report r;
+    optics::Owned<GError> e;
+    EXPECT_FALSE(opticsctl::cmd_reset_positions(c, {"2"}, r, optics::out(e)));
+    ASSERT_TRUE(e);
+    EXPECT_TRUE(IsOpticsError(e.get(), OPTICS_ERROR_RESET_POSITIONS, row.message)) << row.message;
+    const opticsctl::Value doc = r.document();
+    const opticsctl::Value *key = doc.member("reset_status");
+    EXPECT_EQ(key != nullptr ? key->string : "", row.status_key);
+  }
+  EXPECT_EQ(sim().calls(kResetPositions).back().params_text, "(false, true, false, false)");
+}
+
+// A day/night value that fails stands in place; the other is still read.
+TEST_F(CtlHandlerTest, StatusKeepsReadingPastAFailedDaynightState) {
+  start_sim(Device::with_units(1));
+  sim().script(Match::method("com.vorn.DayNight1", "GetDayNight"),
+               {Answer::error("com.vorn.Error.Busy", "busy")});
+  opticsctl::Report r;
+  r.unit = 0u;
+  optics::Owned<GError> e;
+  ASSERT_TRUE(opticsctl::cmd_status(opticsctl::Context(), {}, r, optics::out(e)));
+  const opticsctl::Value doc = r.document();
+  const std::string daynight = opticsctl::to_json(*doc.member("daynight"), false);
+  EXPECT_EQ(daynight, R"({"controllable":true,"mode":"on"})");
+  const std::string failed = opticsctl::to_json(*doc.member("failed"), false);
+  EXPECT_EQ(failed, R"({"daynight.state":{"domain":"liboptics-error-quark","code":2,"message":)"
+                    R"("Error when making dbus call: GDBus.Error:com.vorn.Error.Busy: busy"}})");
+  EXPECT_NE(r.text().find("\ndaynight:        controllable yes, mode on\n"), std::string::npos)
+      << r.text();
+  EXPECT_NE(r.text().find("\ndaynight state:  failed: Error when making dbus call: "),
+            std::string::npos)
+      << r.text();
+  EXPECT_EQ(r.exit_status(), 1);
+  EXPECT_EQ(doc.member("fov")->members.size(), 4u);  // read after the failure
+}
+
+}  // namespace

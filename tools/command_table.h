@@ -1,0 +1,81 @@
+// The commands and options of opticsctl: one table that the parser, the
+// help, the completion script and the man page's test all read.
+#ifndef OPTICSCTL_COMMAND_TABLE_H
+#define OPTICSCTL_COMMAND_TABLE_H
+
+#include <glib.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "output.h"
+
+namespace opticsctl {
+
+using Args = std::vector<std::string>;
+
+// What a handler needs besides its arguments.
+struct Context {
+  guint32 unit = 0;
+  bool wait = false;
+  double timeout = 30.0;  // seconds a wait may take
+  bool progress = false;  // draw the progress of a wait on stderr
+};
+
+// Reads or changes something; the values go into the report. False with
+// `error` set when the command failed.
+using Handler = bool (*)(const Context &, const Args &, Report &, GError **);
+
+// The words an argument may be, for completion.
+struct Words {
+  std::vector<std::string> first;  // the first argument
+  // The second argument, by the first: {"state", {"day", "night"}}.
+  std::vector<std::pair<std::string, std::vector<std::string>>> second;
+  bool every = false;  // `first` again at every position
+};
+
+struct Command {
+  std::string name;
+  std::string synopsis;  // after "opticsctl [OPTION...] "
+  std::string summary;
+  std::string help;  // more about it, for COMMAND --help; may be empty
+  Handler run;
+  // The form that takes --wait and --timeout ("zoom set"); empty for none.
+  std::string wait_form;
+  Words words;
+};
+
+// Tool: only without a command (--version); Everywhere: with any command;
+// Wait: with the commands that wait.
+enum class OptionScope { Tool, Everywhere, Wait };
+
+struct Option {
+  char short_name;        // 0 for none
+  const char *long_name;  // without the dashes
+  const char *value;      // the value's name, null for none
+  bool value_optional;    // --json[=pretty]
+  const char *help;
+  OptionScope scope;
+};
+
+const std::vector<Command> &commands();
+const std::vector<Option> &options();
+const Command *find_command(const std::string &name);
+const Option *find_long_option(const std::string &name);
+const Option *find_short_option(char name);
+
+// The options a command takes: every one of scope Everywhere, the others if it waits.
+std::vector<const Option *> options_of(const Command *command);
+
+std::string tool_help();
+std::string command_help(const Command &c);
+// The commands that take --wait, for a message: "zoom set, focus set, focus-search and calibrate".
+std::string wait_forms();
+
+// The bash completion script of the table.
+std::string bash_completion();
+
+}  // namespace opticsctl
+
+#endif  // OPTICSCTL_COMMAND_TABLE_H

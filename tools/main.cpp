@@ -1,0 +1,108 @@
+// opticsctl: the lens optics of a camera from the command line, one command
+// per operation of liboptics.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "arguments.h"
+#include "command_table.h"
+#include "errors.h"
+#include "follow.h"
+#include "glib_owners.h"
+#include "output.h"
+
+using namespace opticsctl;
+
+namespace {
+
+// The checks of a line that the parser cannot make alone: which command,
+// and whether its options go with it. Gives the command, or null.
+const Command *check_line(CommandLine &line, GError **error) {
+  if (!line.words.empty() && line.words[0] == "help") {
+    line.help = true;
+    line.words.erase(line.words.begin());
+  }
+  const Command *command = line.words.empty() ? nullptr : find_command(line.words[0]);
+  if (line.error) return command;
+  if (!line.words.empty() && command == nullptr) {
+    usage(error, "unknown command '%s'", line.words[0].c_str());
+    return nullptr;
+  }
+  if (command != nullptr && (line.version || !line.completion.empty())) {
+    usage(error, "option --%s goes without a command", line.version ? "version" : "completion");
+    return command;
+  }
+  if (command == nullptr || line.help) return command;
+  const std::string form = command->name + (line.words.size() > 1 ? " " + line.words[1] : "");
+  const bool waits = !command->wait_form.empty() &&
+                     (form == command->wait_form || command->wait_form == command->name);
+  if (line.wait && !waits) {
+    usage(error, "--wait goes with %s", wait_forms().c_str());
+  } else if (line.timeout_given && !line.wait) {
+    usage(error, "--timeout goes with --wait");
+  }
+  return command;
+}
+
+int finish(const CommandLine &line, const Command *command, const Report &report) {
+  if (line.json) {
+    printf("%s\n", to_json(report.document(), line.pretty).c_str());
+    return report.exit_status();
+  }
+  if (report.error() == nullptr) fputs(report.text().c_str(), stdout);
+  const std::string hint = command != nullptr ? "Try 'opticsctl " + command->name + " --help'."
+                                              : "Try 'opticsctl --help'.";
+  fputs(report.diagnostics(hint).c_str(), stderr);
+  return report.exit_status();
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  CommandLine line = parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
+  Report report;
+  report.unit = line.unit;
+  optics::Owned<GError> error;
+  const Command *command = check_line(line, optics::out(error));
+  if (line.error) error = std::move(line.error);
+  if (error) {
+    report.set_error(std::move(error));
+    return finish(line, command, report);
+  }
+  if (line.version) {
+    printf("opticsctl %s\n", OPTICSCTL_VERSION);
+    return 0;
+  }
+  if (!line.completion.empty()) {
+    if (line.completion == "bash") {
+      fputs(bash_completion().c_str(), stdout);
+      return 0;
+    }
+    usage(optics::out(error), "invalid shell '%s' (bash)", line.completion.c_str());
+    report.set_error(std::move(error));
+    return finish(line, nullptr, report);
+  }
+  if (line.help) {
+    fputs(command != nullptr ? command_help(*command).c_str() : tool_help().c_str(), stdout);
+    return 0;
+  }
+  if (command == nullptr) {
+    usage(optics::out(error), "no command given");
+    report.set_error(std::move(error));
+    return finish(line, nullptr, report);
+  }
+
+  Context context;
+  context.unit = *line.unit;
+  context.wait = line.wait;
+  context.timeout = line.timeout;
+  context.progress = progress_wanted(line.json);
+
+  // Held for the whole run, so the library's calls share one connection.
+  // Without it the library reports the failure itself, in its own words.
+  optics::Owned<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, nullptr));
+
+  const Args args(line.words.begin() + 1, line.words.end());
+  if (!command->run(context, args, report, optics::out(error))) report.set_error(std::move(error));
+  return finish(line, command, report);
+}

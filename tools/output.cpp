@@ -1,0 +1,230 @@
+#include "output.h"
+
+#include <json-glib/json-glib.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "errors.h"
+
+OPTICS_OWNED_RELEASE(JsonBuilder, g_object_unref)
+OPTICS_OWNED_RELEASE(JsonGenerator, g_object_unref)
+OPTICS_OWNED_RELEASE(JsonNode, json_node_unref)
+
+namespace opticsctl {
+
+Value Value::of_number(double v) {
+  if (!std::isfinite(v)) return null();
+  Value out;
+  out.type = Type::Number;
+  out.number = v;
+  return out;
+}
+
+Value Value::of_integer(gint64 v) {
+  Value out;
+  out.type = Type::Integer;
+  out.integer = v;
+  return out;
+}
+
+Value Value::of_boolean(bool v) {
+  Value out;
+  out.type = Type::Boolean;
+  out.boolean = v;
+  return out;
+}
+
+Value Value::of_string(std::string v) {
+  Value out;
+  out.type = Type::String;
+  out.string = std::move(v);
+  return out;
+}
+
+Value Value::object() {
+  Value out;
+  out.type = Type::Object;
+  return out;
+}
+
+Value Value::array() {
+  Value out;
+  out.type = Type::Array;
+  return out;
+}
+
+Value Value::error(const GError *e) {
+  Value out = object();
+  out.set("domain", of_string(g_quark_to_string(e->domain)));
+  out.set("code", of_integer(e->code));
+  out.set("message", of_string(e->message));
+  return out;
+}
+
+Value &Value::set(std::string key, Value v) {
+  members.emplace_back(std::move(key), std::move(v));
+  return *this;
+}
+
+Value &Value::push(Value v) {
+  items.push_back(std::move(v));
+  return *this;
+}
+
+const Value *Value::member(const std::string &key) const {
+  for (const auto &m : members)
+    if (m.first == key) return &m.second;
+  return nullptr;
+}
+
+std::string label_of(const std::string &key) {
+  std::string out = key;
+  std::replace(out.begin(), out.end(), '_', ' ');
+  std::replace(out.begin(), out.end(), '.', ' ');
+  return out;
+}
+
+std::string number_text(double v) {
+  char buf[G_ASCII_DTOSTR_BUF_SIZE];
+  return g_ascii_formatd(buf, sizeof buf, "%.6g", v);
+}
+
+void Report::number(const std::string &key, double v) {
+  value(key, Value::of_number(v), number_text(v));
+}
+
+void Report::integer(const std::string &key, gint64 v) {
+  value(key, Value::of_integer(v), std::to_string(v));
+}
+
+void Report::boolean(const std::string &key, bool v, const char *text) {
+  value(key, Value::of_boolean(v), text != nullptr ? text : v ? "yes" : "no");
+}
+
+void Report::name(const std::string &key, const std::string &v) {
+  value(key, Value::of_string(v), v);
+}
+
+void Report::value(const std::string &key, Value v, std::string text, std::string label) {
+  if (label.empty()) label = label_of(key);
+  fields_.push_back({key, std::move(label), std::move(v), std::move(text), Field::Kind::Value});
+}
+
+void Report::skip(const std::string &key, const GError *reason) {
+  fields_.push_back(
+      {key, label_of(key), Value::error(reason), reason->message, Field::Kind::Skipped});
+}
+
+void Report::fail(const std::string &key, const GError *e) {
+  fields_.push_back({key, label_of(key), Value::error(e), e->message, Field::Kind::Failed});
+  problems_.push_back(label_of(key) + ": " + e->message);
+}
+
+void Report::take_fields(Report &&other) {
+  for (Field &f : other.fields_) fields_.push_back(std::move(f));
+  for (std::string &p : other.problems_) problems_.push_back(std::move(p));
+}
+
+bool Report::partly_failed() const { return !problems_.empty(); }
+
+int Report::exit_status() const {
+  if (error_) return is_usage_error(error_.get()) ? 2 : 1;
+  return partly_failed() ? 1 : 0;
+}
+
+Value Report::document() const {
+  Value doc = Value::object();
+  doc.set("unit", unit ? Value::of_integer(*unit) : Value::null());
+  Value skipped = Value::object(), failed = Value::object();
+  for (const Field &f : fields_) {
+    Value &into = f.kind == Field::Kind::Value     ? doc
+                  : f.kind == Field::Kind::Skipped ? skipped
+                                                   : failed;
+    into.set(f.key, f.value);
+  }
+  if (!skipped.members.empty()) doc.set("skipped", std::move(skipped));
+  if (!failed.members.empty()) doc.set("failed", std::move(failed));
+  if (error_) doc.set("error", Value::error(error_.get()));
+  return doc;
+}
+
+std::string Report::text() const {
+  std::string out;
+  if (!lines_.empty()) {
+    for (const std::string &l : lines_) out += l + "\n";
+    return out;
+  }
+  size_t width = 0;
+  for (const Field &f : fields_) width = std::max(width, f.label.size() + 1);
+  for (const Field &f : fields_) {
+    const char *how = f.kind == Field::Kind::Skipped  ? "skipped: "
+                      : f.kind == Field::Kind::Failed ? "failed: "
+                                                      : "";
+    std::string label = f.label + ":";
+    label.resize(width, ' ');
+    out += label + " " + how + f.text + "\n";
+  }
+  return out;
+}
+
+std::string Report::diagnostics(const std::string &hint) const {
+  std::string out;
+  for (const std::string &p : problems_) out += "opticsctl: " + p + "\n";
+  if (error_) {
+    out += std::string("opticsctl: ") + error_->message + "\n";
+    if (error_->domain == OPTICSCTL_USAGE_ERROR && !hint.empty()) out += hint + "\n";
+  }
+  return out;
+}
+
+namespace {
+
+void build(JsonBuilder *b, const Value &v) {
+  switch (v.type) {
+    case Value::Type::Null:
+      json_builder_add_null_value(b);
+      break;
+    case Value::Type::Number:
+      json_builder_add_double_value(b, v.number);
+      break;
+    case Value::Type::Integer:
+      json_builder_add_int_value(b, v.integer);
+      break;
+    case Value::Type::Boolean:
+      json_builder_add_boolean_value(b, v.boolean);
+      break;
+    case Value::Type::String:
+      json_builder_add_string_value(b, v.string.c_str());
+      break;
+    case Value::Type::Object:
+      json_builder_begin_object(b);
+      for (const auto &m : v.members) {
+        json_builder_set_member_name(b, m.first.c_str());
+        build(b, m.second);
+      }
+      json_builder_end_object(b);
+      break;
+    case Value::Type::Array:
+      json_builder_begin_array(b);
+      for (const Value &item : v.items) build(b, item);
+      json_builder_end_array(b);
+      break;
+  }
+}
+
+}  // namespace
+
+std::string to_json(const Value &v, bool pretty) {
+  optics::Owned<JsonBuilder> builder(json_builder_new());
+  build(builder.get(), v);
+  optics::Owned<JsonNode> root(json_builder_get_root(builder.get()));
+  optics::Owned<JsonGenerator> generator(json_generator_new());
+  json_generator_set_pretty(generator.get(), pretty);
+  json_generator_set_indent(generator.get(), 2);
+  json_generator_set_root(generator.get(), root.get());
+  optics::Owned<gchar> text(json_generator_to_data(generator.get(), nullptr));
+  return text.get();
+}
+
+}  // namespace opticsctl

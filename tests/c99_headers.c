@@ -15,6 +15,6 @@ int main(void) {
            get_caps != NULL && mode == 1 && !caps.zoom_supported &&
            optics_utils_validate_fov(360.0) && capabilities_list == NULL;
   printf("%s\n", error != NULL ? error->message : "no error");
-  g_clear_error(&error);
+  g_clear_error(&error);  /* plain C99 as a caller writes it: the C++ owners do not apply */
   return ok ? 0 : 1;
 }

@@ -1,0 +1,61 @@
+# The GIR and typelib of the public API (optics.h only: the lower layers are
+# the tools' API, not the applications'), built whenever the scanner is found.
+find_program(G_IR_SCANNER g-ir-scanner)
+find_program(G_IR_COMPILER g-ir-compiler)
+
+if(NOT G_IR_SCANNER OR NOT G_IR_COMPILER)
+  message(STATUS "g-ir-scanner or g-ir-compiler not found: no GIR, no typelib")
+  return()
+endif()
+if(OPTICS_SANITIZE)
+  # The scanner links and runs a dumper program against the library, and a
+  # sanitizer-built library cannot be loaded into that uninstrumented program.
+  message(STATUS "sanitizer build: no GIR, no typelib")
+  return()
+endif()
+
+set(OPTICS_GIR ${CMAKE_CURRENT_BINARY_DIR}/Optics-0.gir)
+set(OPTICS_TYPELIB ${CMAKE_CURRENT_BINARY_DIR}/Optics-0.typelib)
+set(OPTICS_GIR_HEADER ${CMAKE_CURRENT_SOURCE_DIR}/include/optics.h)
+
+add_custom_command(
+  OUTPUT ${OPTICS_GIR}
+  COMMAND ${CMAKE_COMMAND} -E env CC=${CMAKE_C_COMPILER}
+          ${G_IR_SCANNER} --quiet --warn-all --warn-error
+          --namespace=Optics --nsversion=0
+          --symbol-prefix=optics --identifier-prefix=Optics
+          --include=GLib-2.0 --pkg=glib-2.0 --pkg-export=liboptics
+          --c-include=optics.h
+          --library=optics --library-path=$<TARGET_FILE_DIR:optics>
+          -I${CMAKE_CURRENT_SOURCE_DIR}/include
+          --output=${OPTICS_GIR}
+          ${OPTICS_GIR_HEADER}
+  DEPENDS ${OPTICS_GIR_HEADER} optics
+  WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+  COMMENT "Scanning optics.h into Optics-0.gir"
+  VERBATIM)
+
+add_custom_command(
+  OUTPUT ${OPTICS_TYPELIB}
+  COMMAND ${G_IR_COMPILER} --output=${OPTICS_TYPELIB} ${OPTICS_GIR}
+  DEPENDS ${OPTICS_GIR}
+  COMMENT "Compiling Optics-0.typelib"
+  VERBATIM)
+
+add_custom_target(optics-gir ALL DEPENDS ${OPTICS_GIR} ${OPTICS_TYPELIB})
+
+install(FILES ${OPTICS_GIR} DESTINATION ${CMAKE_INSTALL_DATADIR}/gir-1.0)
+install(FILES ${OPTICS_TYPELIB} DESTINATION ${CMAKE_INSTALL_LIBDIR}/girepository-1.0)
+
+# The Python suite drives the typelib against optics-sim, as an application would.
+if(OPTICS_TESTS)
+  find_program(OPTICS_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
+  if(OPTICS_PYTHON3)
+    add_test(NAME python_suite
+      COMMAND ${OPTICS_PYTHON3} -m pytest -q -p no:cacheprovider
+              ${CMAKE_CURRENT_SOURCE_DIR}/tests/python)
+    set_tests_properties(python_suite PROPERTIES
+      TIMEOUT 300
+      ENVIRONMENT "GI_TYPELIB_PATH=${CMAKE_CURRENT_BINARY_DIR};LD_LIBRARY_PATH=$<TARGET_FILE_DIR:optics>;OPTICS_SIM=$<TARGET_FILE:optics-sim>;OPTICS_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}")
+  endif()
+endif()

@@ -47,10 +47,14 @@ add_custom_target(optics-gir ALL DEPENDS ${OPTICS_GIR} ${OPTICS_TYPELIB})
 install(FILES ${OPTICS_GIR} DESTINATION ${CMAKE_INSTALL_DATADIR}/gir-1.0)
 install(FILES ${OPTICS_TYPELIB} DESTINATION ${CMAKE_INSTALL_LIBDIR}/girepository-1.0)
 
+# Debian's python3, the one that has PyGObject.
+find_program(OPTICS_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
+
 # The Python suite drives the typelib against optics-sim, as an application would.
 if(OPTICS_TESTS)
-  find_program(OPTICS_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
   if(OPTICS_PYTHON3)
+    add_test(NAME reference_complete
+      COMMAND ${OPTICS_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/docs/check_complete.py ${OPTICS_GIR})
     add_test(NAME python_suite
       COMMAND ${OPTICS_PYTHON3} -m pytest -q -p no:cacheprovider
               ${CMAKE_CURRENT_SOURCE_DIR}/tests/python)
@@ -58,4 +62,25 @@ if(OPTICS_TESTS)
       TIMEOUT 300
       ENVIRONMENT "GI_TYPELIB_PATH=${CMAKE_CURRENT_BINARY_DIR};LD_LIBRARY_PATH=$<TARGET_FILE_DIR:optics>;OPTICS_SIM=$<TARGET_FILE:optics-sim>;OPTICS_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}")
   endif()
+endif()
+
+# The HTML reference, from the GIR and the overview page: cmake --build build
+# --target docs, into build/docs. An undocumented symbol or a broken link fails it.
+find_program(GI_DOCGEN gi-docgen)
+if(GI_DOCGEN)
+  set(OPTICS_DOCS_DIR ${CMAKE_CURRENT_BINARY_DIR}/docs)
+  configure_file(docs/optics.toml.in ${CMAKE_CURRENT_BINARY_DIR}/optics.toml @ONLY)
+  add_custom_target(docs
+    COMMAND ${OPTICS_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/docs/check_complete.py ${OPTICS_GIR}
+    COMMAND ${GI_DOCGEN} check --quiet --fatal-warnings
+            -C ${CMAKE_CURRENT_BINARY_DIR}/optics.toml ${OPTICS_GIR}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${OPTICS_DOCS_DIR}
+    COMMAND ${GI_DOCGEN} generate --quiet --fatal-warnings
+            -C ${CMAKE_CURRENT_BINARY_DIR}/optics.toml
+            --content-dir ${CMAKE_CURRENT_SOURCE_DIR}/docs
+            --output-dir ${OPTICS_DOCS_DIR} --no-namespace-dir ${OPTICS_GIR}
+    DEPENDS optics-gir ${CMAKE_CURRENT_SOURCE_DIR}/docs/overview.md
+            ${CMAKE_CURRENT_SOURCE_DIR}/docs/urlmap.js
+    COMMENT "Building the reference into ${OPTICS_DOCS_DIR}"
+    VERBATIM)
 endif()

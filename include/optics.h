@@ -30,7 +30,7 @@ G_BEGIN_DECLS
  * by the image daemon of channel N. Units added or removed later are not seen
  * by a process that has already counted them.
  *
- * What a unit can do is told by optics_get_capabilities(): zoom control,
+ * What a unit can do is told by [func@Optics.get_capabilities]: zoom control,
  * focus control, and the focus mode (continuous or installation). The record
  * is read on the first call that needs it (two property reads of the optics
  * daemon and, when the focus is controllable, one introspection of the image
@@ -52,7 +52,7 @@ G_BEGIN_DECLS
  * empty (%NULL or a set error is a programming error and fails an assertion,
  * as a %NULL out-pointer does). A failure sets an error in the domain
  * %OPTICS_ERROR, the quark of the string %OPTICS_ERROR_DOMAIN_NAME
- * ("liboptics-error-quark"), with a code of #OpticsError; out-values are
+ * ("liboptics-error-quark"), with a code of [enum@Optics.Error]; out-values are
  * written only on success. The message is the code's base message, and for
  * most failures a colon, a blank and a detail, for example
  * "Invalid parameter value: Invalid zoom value". The codes that every
@@ -77,8 +77,8 @@ G_BEGIN_DECLS
  * next call opens a new one (a new unique name, authentication, "Hello").
  * A program that calls the library more than once should hold the connection
  * for its lifetime, with g_bus_get_sync (%G_BUS_TYPE_SYSTEM, ...). Measured
- * against optics-sim (`./run bench --quick`), optics_get_zoom() takes 230 µs
- * with the connection held and 717 µs without; optics_get_fov_limits() 274 µs
+ * against optics-sim (`./run bench --quick`), [func@Optics.get_zoom] takes 230 µs
+ * with the connection held and 717 µs without; [func@Optics.get_fov_limits] 274 µs
  * and 767 µs: a held connection makes a call about three times faster.
  *
  * ## Threads
@@ -128,11 +128,11 @@ G_BEGIN_DECLS
  *   without the value read or with a value of another type, or a binding
  *   called with a value it cannot use
  * @OPTICS_ERROR_RESET_POSITIONS: "Failed to reset positions", no detail: the
- *   optics daemon refused optics_reset_positions()
+ *   optics daemon refused [func@Optics.reset_positions]
  * @OPTICS_ERROR_SET_FOCUS: "Failed to set focus", no detail: the image daemon
- *   refused optics_set_focus()
+ *   refused [func@Optics.set_focus]
  * @OPTICS_ERROR_SET_DIOPTRE: "Failed to set dioptre", no detail: the image
- *   daemon refused optics_set_dioptre()
+ *   daemon refused [func@Optics.set_dioptre]
  * @OPTICS_ERROR_INVALID_PARAMETER: "Invalid parameter value": an index that
  *   names no unit or an argument outside its range; the detail names which
  *   ("Invalid optics index", "Invalid zoom value", ...)
@@ -143,9 +143,9 @@ G_BEGIN_DECLS
  *   answered a value outside its range; the detail quotes it, for example
  *   "Invalid focus: 1.500000"
  * @OPTICS_ERROR_SET_FOCUS_NEAR_LIMIT: "Failed to set focus near limit", no
- *   detail, the image daemon refused optics_set_focus_near_limit()
+ *   detail, the image daemon refused [func@Optics.set_focus_near_limit]
  * @OPTICS_ERROR_SET_FOCUS_FAR_LIMIT: "Failed to set focus far limit", no
- *   detail, the image daemon refused optics_set_focus_far_limit()
+ *   detail, the image daemon refused [func@Optics.set_focus_far_limit]
  *
  * The codes of the errors in the domain %OPTICS_ERROR ("liboptics-error-quark").
  * Each is listed with its base message; the message of an error is the base
@@ -174,7 +174,7 @@ typedef enum {
  *   "com.vorn.InstallationFocus" only; focus position, window and search work,
  *   the continuous-autofocus settings do not
  *
- * The focus mode of a unit, as #OpticsCapabilities tells it.
+ * The focus mode of a unit, as [struct@Optics.Capabilities] tells it.
  */
 typedef enum {
   OPTICS_FOCUS_MODE_NONE = 0,
@@ -235,7 +235,7 @@ typedef enum {
  * @OPTICS_RESET_STATUS_CANCELLED: "cancelled": the reset was cancelled
  *
  * The state of a unit's position reset, as the optics daemon's property
- * "ResetStatus" names it; read with optics_get_reset_status().
+ * "ResetStatus" names it; read with [func@Optics.get_reset_status].
  */
 typedef enum {
   OPTICS_RESET_STATUS_READY = 0,
@@ -259,7 +259,7 @@ typedef enum {
  *   %OPTICS_FOCUS_MODE_INSTALLATION
  * @autofocus_supported: equal to @focus_supported
  *
- * What a unit can do, as optics_get_capabilities() reports it. When
+ * What a unit can do, as [func@Optics.get_capabilities] reports it. When
  * @focus_supported is %TRUE, exactly one of the two mode fields is %TRUE.
  */
 typedef struct {
@@ -276,7 +276,7 @@ typedef struct {
  * optics_get_capabilities:
  * @optics_index: the unit, from 0
  * @capabilities: (out caller-allocates): the unit's capabilities
- * @error: return location for an error
+ * @error: return location for an error, not %NULL and empty
  *
  * Tells what the unit can do. Every unit answers; no capability is needed.
  *
@@ -309,14 +309,14 @@ OPTICS_API gboolean optics_get_capabilities(guint32 optics_index,
  * optics_set_trace_mode:
  * @optics_index: the unit, from 0
  * @mode: the trace mode
- * @error: return location for an error
+ * @error: return location for an error, not %NULL and empty
  *
  * Sets how the focus follows the zoom. Needs zoom control.
  *
  * Errors, by code:
  *
  * - %OPTICS_ERROR_INVALID_PARAMETER: no such unit ("Invalid optics index"); a
- *   @mode outside #OpticsZoomTraceMode ("Invalid trace mode"), nothing sent;
+ *   @mode outside [enum@Optics.ZoomTraceMode] ("Invalid trace mode"), nothing sent;
  * - %OPTICS_ERROR_NOT_SUPPORTED: no zoom control ("Zoom control is not
  *   provided"), whatever @mode is;
  * - %OPTICS_ERROR_DBUS_CONNECTION, %OPTICS_ERROR_DBUS_CALL: the bus or the
@@ -334,7 +334,7 @@ OPTICS_API gboolean optics_set_trace_mode(guint32 optics_index, OpticsZoomTraceM
  * optics_set_zoom_speed:
  * @optics_index: the unit, from 0
  * @speed: the zoom speed, from 0 to 1; higher is faster
- * @error: return location for an error
+ * @error: return location for an error, not %NULL and empty
  *
  * Sets the speed of the unit's zoom travel. Needs zoom control.
  *
@@ -358,7 +358,7 @@ OPTICS_API gboolean optics_set_zoom_speed(guint32 optics_index, gdouble speed,
  * optics_get_zoom_speed:
  * @optics_index: the unit, from 0
  * @speed: (out): the zoom speed, from 0 to 1
- * @error: return location for an error
+ * @error: return location for an error, not %NULL and empty
  *
  * Reads the speed of the unit's zoom travel. Needs zoom control.
  *
@@ -383,12 +383,12 @@ OPTICS_API gboolean optics_get_zoom_speed(guint32 optics_index, gdouble *speed,
  * @optics_index: the unit, from 0
  * @zoom: the zoom, normalised: 0 is magnification 1.0, 1 the unit's maximum
  *   magnification; from 0 to 1
- * @error: return location for an error
+ * @error: return location for an error, not %NULL and empty
  *
  * Starts the zoom towards @zoom: the optics daemon is sent the magnification
  * 1 + (maximum − 1) × @zoom, with one rounding, so that 0 and 1 give the
  * limits exactly. The call returns when the daemon has taken the request; the
- * lens may still be travelling (follow it with optics_get_zoom()). Needs zoom
+ * lens may still be travelling (follow it with [func@Optics.get_zoom]). Needs zoom
  * control.
  *
  * Errors, by code:
@@ -406,7 +406,7 @@ OPTICS_API gboolean optics_get_zoom_speed(guint32 optics_index, gdouble *speed,
  * D-Bus exchanges: one "SetMagnification" of "com.vorn.Zoom1" to the optics
  * daemon. The first zoom call for a unit reads its "MaxMagnification" before;
  * the maximum stays cached for the process and is read anew only by
- * optics_enable_FBC().
+ * [func@Optics.enable_FBC].
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
  */
@@ -416,7 +416,7 @@ OPTICS_API gboolean optics_set_zoom(guint32 optics_index, gdouble zoom, GError *
  * @optics_index: the unit, from 0
  * @zoom: (out): the zoom, normalised over the magnification range; outside
  *   [0, 1] when the daemon reports a magnification outside the range
- * @error: return location for an error
+ * @error: return location for an error, not %NULL and empty
  *
  * Reads where the zoom is now: (magnification − 1) / (maximum − 1), not clamped.
  * A unit whose maximum magnification is 1.0 has one position, zoom 0. Needs
@@ -435,7 +435,7 @@ OPTICS_API gboolean optics_set_zoom(guint32 optics_index, gdouble zoom, GError *
  *
  * D-Bus exchanges: one "GetMagnification" of "com.vorn.Zoom1" to the optics
  * daemon, after the read of "MaxMagnification" on the first zoom call for the
- * unit (then cached, as for optics_set_zoom()).
+ * unit (then cached, as for [func@Optics.set_zoom]).
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
  */
@@ -445,7 +445,7 @@ OPTICS_API gboolean optics_get_zoom(guint32 optics_index, gdouble *zoom, GError 
  * @optics_index: the unit, from 0
  * @min_magnification: (out): the minimum magnification, always 1.0
  * @max_magnification: (out): the maximum magnification, from 1 to 1000
- * @error: return location for an error
+ * @error: return location for an error, not %NULL and empty
  *
  * Reads the unit's magnification range, over which the zoom is normalised.
  * Needs zoom control.
@@ -462,7 +462,7 @@ OPTICS_API gboolean optics_get_zoom(guint32 optics_index, gdouble *zoom, GError 
  *
  * D-Bus exchanges: one read of "MaxMagnification" of "com.vorn.Zoom1" on the
  * first call for the unit; later calls answer from the cache without an
- * exchange, until optics_enable_FBC() reads the maximum anew. A maximum the
+ * exchange, until [func@Optics.enable_FBC] reads the maximum anew. A maximum the
  * daemon changes for another reason is not seen.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
@@ -474,7 +474,7 @@ OPTICS_API gboolean optics_get_magnification_limits(guint32 optics_index,
 /**
  * optics_stop_zoom:
  * @optics_index: the unit, from 0
- * @error: return location for an error
+ * @error: return location for an error, not %NULL and empty
  *
  * Stops a zoom travel where it is. Needs zoom control.
  *
@@ -498,7 +498,7 @@ OPTICS_API gboolean optics_stop_zoom(guint32 optics_index, GError **error);
  * optics_set_focus:
  * @optics_index: the unit, from 0
  * @focus: the focus position, normalised, from 0 to 1
- * @error: return location for an error
+ * @error: return location for an error, not %NULL and empty
  *
  * Moves the focus to @focus. Needs focus control; works in both focus modes
  * ("SetLegacyFocusPosition" of "com.vorn.ContinuousFocus" in the continuous
@@ -525,7 +525,7 @@ OPTICS_API gboolean optics_set_focus(guint32 optics_index, gdouble focus, GError
  * optics_get_focus:
  * @optics_index: the unit, from 0
  * @focus: (out): the focus position, from 0 to 1
- * @error: return location for an error
+ * @error: return location for an error, not %NULL and empty
  *
  * Reads the focus position. Needs focus control; works in both focus modes
  * ("GetLegacyFocusPosition" or "GetFocusPosition").
@@ -551,7 +551,7 @@ OPTICS_API gboolean optics_get_focus(guint32 optics_index, gdouble *focus, GErro
  * @upper_left_y: the top edge, from 0
  * @width: the width, from 0; @upper_left_x + @width at most 1
  * @height: the height, from 0; @upper_left_y + @height at most 1
- * @error: return location for an error
+ * @error: return location for an error, not %NULL and empty
  *
  * Sets the focus window, the part of the image that autofocus judges, in
  * normalised image coordinates. A window of width or height 0 is valid. Needs
@@ -581,9 +581,9 @@ OPTICS_API gboolean optics_set_focus_window(guint32 optics_index, gdouble upper_
  * @upper_left_y: (out): the top edge
  * @width: (out): the width
  * @height: (out): the height
- * @error: return location for an error
+ * @error: return location for an error, not %NULL and empty
  *
- * Reads the focus window, as optics_set_focus_window() takes it. Needs focus
+ * Reads the focus window, as [func@Optics.set_focus_window] takes it. Needs focus
  * control; works in both focus modes.
  *
  * Errors, by code:
@@ -607,11 +607,11 @@ OPTICS_API gboolean optics_get_focus_window(guint32 optics_index, gdouble *upper
 /**
  * optics_perform_focus_search:
  * @optics_index: the unit, from 0
- * @error: return location for an error
+ * @error: return location for an error, not %NULL and empty
  *
  * Starts a focus search ("Search" in the continuous mode, "PerformSearch" in
  * the installation mode) and returns when the daemon has taken it, not when
- * it ends; optics_get_focus_moving() tells when the drive stands still. Needs
+ * it ends; [func@Optics.get_focus_moving] tells when the drive stands still. Needs
  * focus control.
  *
  * Errors, by code:
@@ -634,7 +634,7 @@ OPTICS_API gboolean optics_perform_focus_search(guint32 optics_index, GError **e
  * optics_enable_continuous_autofocus:
  * @optics_index: the unit, from 0
  * @enabled: %TRUE to switch continuous autofocus on, %FALSE off
- * @error: return location for an error
+ * @error: return location for an error, not %NULL and empty
  *
  * Switches continuous autofocus; switching on also starts a focus search.
  * Needs the continuous focus mode.
@@ -662,7 +662,7 @@ OPTICS_API gboolean optics_enable_continuous_autofocus(guint32 optics_index,
  * optics_get_continuous_autofocus_enabled_status:
  * @optics_index: the unit, from 0
  * @enabled: (out): whether continuous autofocus is on
- * @error: return location for an error
+ * @error: return location for an error, not %NULL and empty
  *
  * Reads whether continuous autofocus is on. Needs the continuous focus mode.
  *
@@ -688,11 +688,11 @@ OPTICS_API gboolean optics_get_continuous_autofocus_enabled_status(guint32 optic
  * optics_enable_spotfocus:
  * @optics_index: the unit, from 0
  * @enabled: %TRUE for spot focus, %FALSE for the whole image
- * @error: return location for an error
+ * @error: return location for an error, not %NULL and empty
  *
  * Switches spot focus, by setting the focus window: on, the window
  * (0.4, 0.4, 0.2, 0.2) in the middle of the image; off, the whole image
- * (0, 0, 1, 1), whatever window was set before. optics_get_focus_window()
+ * (0, 0, 1, 1), whatever window was set before. [func@Optics.get_focus_window]
  * reads it back. Needs the continuous focus mode.
  *
  * Errors, by code:
@@ -716,7 +716,7 @@ OPTICS_API gboolean optics_enable_spotfocus(guint32 optics_index, gboolean enabl
  * optics_set_focus_near_limit:
  * @optics_index: the unit, from 0
  * @near_limit: the near limit of the autofocus, on the focus scale, from 0 to 1
- * @error: return location for an error
+ * @error: return location for an error, not %NULL and empty
  *
  * Sets the near limit of the autofocus range. It is not compared with the far
  * limit. Needs the continuous focus mode.
@@ -744,7 +744,7 @@ OPTICS_API gboolean optics_set_focus_near_limit(guint32 optics_index, gdouble ne
  * optics_set_focus_far_limit:
  * @optics_index: the unit, from 0
  * @far_limit: the far limit of the autofocus, on the focus scale, from 0 to 1
- * @error: return location for an error
+ * @error: return location for an error, not %NULL and empty
  *
  * Sets the far limit of the autofocus range. It is not compared with the near
  * limit. Needs the continuous focus mode.
@@ -772,7 +772,7 @@ OPTICS_API gboolean optics_set_focus_far_limit(guint32 optics_index, gdouble far
  * optics_set_dioptre:
  * @optics_index: the unit, from 0
  * @dioptre: the dioptre, from -1000 to 1000
- * @error: return location for an error
+ * @error: return location for an error, not %NULL and empty
  *
  * Sets the autofocus dioptre. Needs the continuous focus mode.
  *
@@ -799,10 +799,10 @@ OPTICS_API gboolean optics_set_dioptre(guint32 optics_index, gdouble dioptre,
  * @optics_index: the unit, from 0
  * @dioptre: the dioptre, from -1000 to 1000
  * @focus_out: (out): the focus position for @dioptre, from 0 to 1
- * @error: return location for an error
+ * @error: return location for an error, not %NULL and empty
  *
  * Asks the image daemon which focus position corresponds to @dioptre. Nothing
- * moves; pass the result to optics_set_focus() to go there. Needs the
+ * moves; pass the result to [func@Optics.set_focus] to go there. Needs the
  * continuous focus mode.
  *
  * Errors, by code:
@@ -827,7 +827,7 @@ OPTICS_API gboolean optics_dioptre_to_generic_focus(guint32 optics_index, gdoubl
  * optics_set_dome_compensation:
  * @optics_index: the unit, from 0
  * @enabled: %TRUE to switch dome compensation on, %FALSE off
- * @error: return location for an error
+ * @error: return location for an error, not %NULL and empty
  *
  * Switches the autofocus's compensation for a dome in front of the lens.
  * Needs the continuous focus mode.
@@ -853,7 +853,7 @@ OPTICS_API gboolean optics_set_dome_compensation(guint32 optics_index, gboolean 
  * optics_set_assisted_autofocus:
  * @optics_index: the unit, from 0
  * @enabled: %TRUE to switch assisted autofocus on, %FALSE off
- * @error: return location for an error
+ * @error: return location for an error, not %NULL and empty
  *
  * Switches assisted autofocus. Needs the continuous focus mode.
  *
@@ -883,7 +883,7 @@ OPTICS_API gboolean optics_set_assisted_autofocus(guint32 optics_index, gboolean
  * @min_margin_dioptre: (out): the lower margin, from -1000 to 1000
  * @max_margin_dioptre: (out): the upper margin, from -1000 to 1000, not below
  *   @min_margin_dioptre
- * @error: return location for an error
+ * @error: return location for an error, not %NULL and empty
  *
  * Reads the focus drive's uncompensated margin dioptre limits. Needs focus
  * control.
@@ -911,7 +911,7 @@ OPTICS_API gboolean optics_get_uncompensated_margin_dioptre_limits(
  * optics_enable_ir_compensation:
  * @optics_index: the unit, from 0
  * @enabled: %TRUE to switch IR compensation on, %FALSE off
- * @error: return location for an error
+ * @error: return location for an error, not %NULL and empty
  *
  * Switches the focus drive's infrared compensation. No capability is checked;
  * a unit that cannot do it is refused by the optics daemon.
@@ -933,7 +933,7 @@ OPTICS_API gboolean optics_enable_ir_compensation(guint32 optics_index, gboolean
  * optics_enable_FBC:
  * @optics_index: the unit, from 0
  * @enabled: %TRUE to switch FBC on, %FALSE off
- * @error: return location for an error
+ * @error: return location for an error, not %NULL and empty
  *
  * Switches FBC, which changes the unit's maximum magnification, and then
  * reads that maximum anew into the cache that the zoom functions map onto.
@@ -961,7 +961,7 @@ OPTICS_API gboolean optics_enable_FBC(guint32 optics_index, gboolean enabled,
 /**
  * optics_stop_focus:
  * @optics_index: the unit, from 0
- * @error: return location for an error
+ * @error: return location for an error, not %NULL and empty
  *
  * Stops a focus movement of the drive where it is. Needs focus control.
  *
@@ -982,7 +982,7 @@ OPTICS_API gboolean optics_stop_focus(guint32 optics_index, GError **error);
  * optics_get_focus_moving:
  * @optics_index: the unit, from 0
  * @moving: (out): whether the focus drive is moving
- * @error: return location for an error
+ * @error: return location for an error, not %NULL and empty
  *
  * Tells whether the focus drive is moving, for example during a focus search.
  * Needs focus control.
@@ -1009,16 +1009,16 @@ OPTICS_API gboolean optics_get_focus_moving(guint32 optics_index, gboolean *movi
  * optics_set_daynight_state:
  * @optics_index: the unit, from 0
  * @state: the state
- * @error: return location for an error
+ * @error: return location for an error, not %NULL and empty
  *
  * Sets the day/night state. No capability is checked: a unit whose day/night
  * cannot be controlled is refused by the optics daemon
- * (%OPTICS_ERROR_DBUS_CALL); optics_is_daynight_controllable() asks first.
+ * (%OPTICS_ERROR_DBUS_CALL); [func@Optics.is_daynight_controllable] asks first.
  *
  * Errors, by code:
  *
  * - %OPTICS_ERROR_INVALID_PARAMETER: no such unit ("Invalid optics index",
- *   checked first); a @state outside #OpticsDaynightState ("Invalid daynight
+ *   checked first); a @state outside [enum@Optics.DaynightState] ("Invalid daynight
  *   state"), nothing sent;
  * - %OPTICS_ERROR_DBUS_CONNECTION, %OPTICS_ERROR_DBUS_CALL: the bus or the
  *   optics daemon failed or refused.
@@ -1034,7 +1034,7 @@ OPTICS_API gboolean optics_set_daynight_state(guint32 optics_index,
  * optics_get_daynight_state:
  * @optics_index: the unit, from 0
  * @state: (out): the state
- * @error: return location for an error
+ * @error: return location for an error, not %NULL and empty
  *
  * Reads the day/night state. No capability is checked.
  *
@@ -1057,7 +1057,7 @@ OPTICS_API gboolean optics_get_daynight_state(guint32 optics_index,
  * optics_set_daynight_mode:
  * @optics_index: the unit, from 0
  * @mode: the mode
- * @error: return location for an error
+ * @error: return location for an error, not %NULL and empty
  *
  * Sets the day/night mode. No capability is checked: a unit whose day/night
  * cannot be controlled is refused by the optics daemon (%OPTICS_ERROR_DBUS_CALL).
@@ -1065,7 +1065,7 @@ OPTICS_API gboolean optics_get_daynight_state(guint32 optics_index,
  * Errors, by code:
  *
  * - %OPTICS_ERROR_INVALID_PARAMETER: no such unit ("Invalid optics index",
- *   checked first); a @mode outside #OpticsDaynightMode ("Invalid daynight
+ *   checked first); a @mode outside [enum@Optics.DaynightMode] ("Invalid daynight
  *   mode"), nothing sent;
  * - %OPTICS_ERROR_DBUS_CONNECTION, %OPTICS_ERROR_DBUS_CALL: the bus or the
  *   optics daemon failed or refused.
@@ -1081,7 +1081,7 @@ OPTICS_API gboolean optics_set_daynight_mode(guint32 optics_index, OpticsDaynigh
  * optics_get_daynight_mode:
  * @optics_index: the unit, from 0
  * @mode: (out): the mode
- * @error: return location for an error
+ * @error: return location for an error, not %NULL and empty
  *
  * Reads the day/night mode. No capability is checked.
  *
@@ -1104,7 +1104,7 @@ OPTICS_API gboolean optics_get_daynight_mode(guint32 optics_index, OpticsDaynigh
 /**
  * optics_is_daynight_controllable:
  * @optics_index: the unit, from 0
- * @error: return location for an error
+ * @error: return location for an error, not %NULL and empty
  *
  * Asks whether the unit's day/night can be controlled. Unlike every other
  * function, the result is the answer: %FALSE with @error still empty means
@@ -1130,10 +1130,10 @@ OPTICS_API gboolean optics_is_daynight_controllable(guint32 optics_index, GError
 /**
  * optics_calibrate:
  * @optics_index: the unit, from 0
- * @error: return location for an error
+ * @error: return location for an error, not %NULL and empty
  *
  * Asks the optics daemon to calibrate the unit's optics and returns when it
- * has taken the request; optics_get_reset_status() follows the work. No
+ * has taken the request; [func@Optics.get_reset_status] follows the work. No
  * capability is checked.
  *
  * Errors, by code:
@@ -1154,7 +1154,7 @@ OPTICS_API gboolean optics_calibrate(guint32 optics_index, GError **error);
  * @selector_2: reset the second position
  * @selector_3: reset the third position
  * @selector_4: reset the fourth position
- * @error: return location for an error
+ * @error: return location for an error, not %NULL and empty
  *
  * Resets the selected optics positions; which position each selector names
  * is the optics daemon's. With all four %FALSE it succeeds at once, without
@@ -1181,7 +1181,7 @@ OPTICS_API gboolean optics_reset_positions(guint32 optics_index, gboolean select
  * optics_get_camerablock_status:
  * @optics_index: the unit, from 0
  * @status: (out): the camera block's driver status number, from 0 to 65536
- * @error: return location for an error
+ * @error: return location for an error, not %NULL and empty
  *
  * Reads the driver status number that the optics daemon reports for the
  * unit's camera block; its meaning is the daemon's. No capability is checked.
@@ -1206,14 +1206,14 @@ OPTICS_API gboolean optics_get_camerablock_status(guint32 optics_index, gint32 *
  * optics_get_reset_status:
  * @optics_index: the unit, from 0
  * @status: (out): the reset status
- * @error: return location for an error
+ * @error: return location for an error, not %NULL and empty
  *
  * Reads the state of the unit's position reset. No capability is checked.
  *
  * Errors, by code:
  *
  * - %OPTICS_ERROR_INVALID_PARAMETER: no such unit ("Invalid optics index");
- * - %OPTICS_ERROR_UNEXPECTED_RETURN: a name that is no #OpticsResetStatus
+ * - %OPTICS_ERROR_UNEXPECTED_RETURN: a name that is no [enum@Optics.ResetStatus]
  *   ("Invalid reset status: %s", with the name);
  * - %OPTICS_ERROR_DBUS_CONNECTION, %OPTICS_ERROR_DBUS_CALL: the bus or the
  *   optics daemon failed or refused;
@@ -1237,7 +1237,7 @@ OPTICS_API gboolean optics_get_reset_status(guint32 optics_index, OpticsResetSta
  * @wide_vertical: (out): the vertical field of view at the wide end
  * @tele_horizontal: (out): the horizontal field of view at the tele end
  * @tele_vertical: (out): the vertical field of view at the tele end
- * @error: return location for an error
+ * @error: return location for an error, not %NULL and empty
  *
  * Reads the unit's field of view at both ends of the zoom, all four together.
  * No capability is checked: a unit without zoom or focus answers too.

@@ -7,11 +7,23 @@ if(NOT G_IR_SCANNER OR NOT G_IR_COMPILER)
   message(STATUS "g-ir-scanner or g-ir-compiler not found: no GIR, no typelib")
   return()
 endif()
+# In a sanitizer build, the scanner's dumper program and the Python suite's
+# interpreter load an instrumented library: the dumper is linked with the
+# sanitizers, and the interpreter gets their runtimes preloaded. Leak checking
+# stays off there, as neither program frees what it holds at exit.
+set(OPTICS_GIR_SCANNER_ENV CC=${CMAKE_C_COMPILER})
+set(OPTICS_PYTHON_SANITIZER_ENV "")
 if(OPTICS_SANITIZE)
-  # The scanner links and runs a dumper program against the library, and a
-  # sanitizer-built library cannot be loaded into that uninstrumented program.
-  message(STATUS "sanitizer build: no GIR, no typelib")
-  return()
+  execute_process(COMMAND ${CMAKE_C_COMPILER} -print-file-name=libasan.so
+                  OUTPUT_VARIABLE OPTICS_LIBASAN OUTPUT_STRIP_TRAILING_WHITESPACE)
+  execute_process(COMMAND ${CMAKE_C_COMPILER} -print-file-name=libubsan.so
+                  OUTPUT_VARIABLE OPTICS_LIBUBSAN OUTPUT_STRIP_TRAILING_WHITESPACE)
+  list(APPEND OPTICS_GIR_SCANNER_ENV "LDFLAGS=-fsanitize=address,undefined"
+       "ASAN_OPTIONS=detect_leaks=0")
+  set(OPTICS_PYTHON_SANITIZER_ENV
+      "LD_PRELOAD=${OPTICS_LIBASAN}:${OPTICS_LIBUBSAN}"
+      "ASAN_OPTIONS=detect_leaks=0"
+      "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 endif()
 
 set(OPTICS_GIR ${CMAKE_CURRENT_BINARY_DIR}/Optics-0.gir)
@@ -20,7 +32,7 @@ set(OPTICS_GIR_HEADER ${CMAKE_CURRENT_SOURCE_DIR}/include/optics.h)
 
 add_custom_command(
   OUTPUT ${OPTICS_GIR}
-  COMMAND ${CMAKE_COMMAND} -E env CC=${CMAKE_C_COMPILER}
+  COMMAND ${CMAKE_COMMAND} -E env ${OPTICS_GIR_SCANNER_ENV}
           ${G_IR_SCANNER} --quiet --warn-all --warn-error
           --namespace=Optics --nsversion=0
           --symbol-prefix=optics --identifier-prefix=Optics
@@ -58,9 +70,13 @@ if(OPTICS_TESTS)
     add_test(NAME python_suite
       COMMAND ${OPTICS_PYTHON3} -m pytest -q -p no:cacheprovider
               ${CMAKE_CURRENT_SOURCE_DIR}/tests/python)
-    set_tests_properties(python_suite PROPERTIES
-      TIMEOUT 300
-      ENVIRONMENT "GI_TYPELIB_PATH=${CMAKE_CURRENT_BINARY_DIR};LD_LIBRARY_PATH=$<TARGET_FILE_DIR:optics>;OPTICS_SIM=$<TARGET_FILE:optics-sim>;OPTICS_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}")
+    set(OPTICS_PYTHON_ENV
+        "GI_TYPELIB_PATH=${CMAKE_CURRENT_BINARY_DIR}"
+        "LD_LIBRARY_PATH=$<TARGET_FILE_DIR:optics>"
+        "OPTICS_SIM=$<TARGET_FILE:optics-sim>"
+        "OPTICS_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}"
+        ${OPTICS_PYTHON_SANITIZER_ENV})
+    set_tests_properties(python_suite PROPERTIES TIMEOUT 300 ENVIRONMENT "${OPTICS_PYTHON_ENV}")
   endif()
 endif()
 

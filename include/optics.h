@@ -73,8 +73,9 @@ G_BEGIN_DECLS
  *
  * The library keeps no connection of its own: each call takes a reference to
  * the process's shared system-bus connection and drops it afterwards. When the
- * program holds no reference itself, that drop closes the connection and the
- * next call opens a new one (a new unique name, authentication, "Hello").
+ * program holds no reference itself, that drop mostly closes the connection,
+ * and the next call opens a new one (a new unique name, authentication,
+ * "Hello").
  * A program that calls the library more than once should hold the connection
  * for its lifetime, with g_bus_get_sync (%G_BUS_TYPE_SYSTEM, ...). Measured
  * against optics-sim (`./run bench --quick`), [func@Optics.get_zoom] takes 230 µs
@@ -90,6 +91,21 @@ G_BEGIN_DECLS
  * call; two threads that miss the same cache may both ask the daemon, and one
  * answer is kept. Calls block only their own thread. A program that holds the
  * system-bus connection shares it across all its threads.
+ *
+ * ## From other languages
+ *
+ * The GIR and typelib Optics-0 carry this header: a binding returns the
+ * out-values and raises the error (in Python, `Optics.get_zoom(0)` gives the
+ * zoom, and a failure raises `GLib.Error`). No quark function is exported, so
+ * the error domain is matched by its name, %OPTICS_ERROR_DOMAIN_NAME (in
+ * Python `e.domain == Optics.ERROR_DOMAIN_NAME`, or `e.matches()` with
+ * `GLib.quark_from_string (Optics.ERROR_DOMAIN_NAME)`); for the same reason
+ * [enum@Optics.Error] is a plain enumeration there, not an error domain that a
+ * binding could map to an exception class of its own. An enumeration argument
+ * takes a member of its enumeration: a binding such as Python's refuses any
+ * other number before the library sees it, so the "Invalid trace mode",
+ * "Invalid daynight state" and "Invalid daynight mode" refusals are reached
+ * from C only.
  *
  * ## Without a camera
  *
@@ -109,7 +125,8 @@ G_BEGIN_DECLS
  *
  * The name of the error domain of the library, "liboptics-error-quark".
  * Errors seen through a language binding carry it as their domain (in Python,
- * `GLib.Error.domain`).
+ * `GLib.Error.domain`), which bindings match by this name: the library exports
+ * no quark function.
  */
 #define OPTICS_ERROR_DOMAIN_NAME "liboptics-error-quark"
 /* The domain quark, interned anew on each use; no quark function is exported,

@@ -61,12 +61,18 @@ install(FILES ${OPTICS_TYPELIB} DESTINATION ${CMAKE_INSTALL_LIBDIR}/girepository
 
 # Debian's python3, the one that has PyGObject.
 find_program(OPTICS_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
+if(OPTICS_PYTHON3)
+  execute_process(COMMAND ${OPTICS_PYTHON3} -c "import gi, pytest"
+                  RESULT_VARIABLE OPTICS_PYTHON_MODULES_MISSING OUTPUT_QUIET ERROR_QUIET)
+endif()
 
 # The Python suite drives the typelib against optics-sim, as an application would.
-if(OPTICS_TESTS)
-  if(OPTICS_PYTHON3)
-    add_test(NAME reference_complete
-      COMMAND ${OPTICS_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/docs/check_complete.py ${OPTICS_GIR})
+if(OPTICS_TESTS AND OPTICS_PYTHON3)
+  add_test(NAME reference_complete
+    COMMAND ${OPTICS_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/docs/check_complete.py ${OPTICS_GIR})
+  if(OPTICS_PYTHON_MODULES_MISSING)
+    message(STATUS "python3-gi or python3-pytest missing: no Python suite")
+  else()
     add_test(NAME python_suite
       COMMAND ${OPTICS_PYTHON3} -m pytest -q -p no:cacheprovider
               ${CMAKE_CURRENT_SOURCE_DIR}/tests/python)
@@ -75,6 +81,7 @@ if(OPTICS_TESTS)
         "LD_LIBRARY_PATH=$<TARGET_FILE_DIR:optics>"
         "OPTICS_SIM=$<TARGET_FILE:optics-sim>"
         "OPTICS_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}"
+        "PYTHONDONTWRITEBYTECODE=1"
         ${OPTICS_PYTHON_SANITIZER_ENV})
     set_tests_properties(python_suite PROPERTIES TIMEOUT 300 ENVIRONMENT "${OPTICS_PYTHON_ENV}")
   endif()
@@ -83,7 +90,7 @@ endif()
 # The HTML reference, from the GIR and the overview page: cmake --build build
 # --target docs, into build/docs. An undocumented symbol or a broken link fails it.
 find_program(GI_DOCGEN gi-docgen)
-if(GI_DOCGEN)
+if(GI_DOCGEN AND OPTICS_PYTHON3)
   set(OPTICS_DOCS_DIR ${CMAKE_CURRENT_BINARY_DIR}/docs)
   configure_file(docs/optics.toml.in ${CMAKE_CURRENT_BINARY_DIR}/optics.toml @ONLY)
   add_custom_target(docs

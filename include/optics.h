@@ -7,16 +7,168 @@
 
 G_BEGIN_DECLS
 
+/**
+ * SECTION:optics
+ * @title: liboptics
+ * @short_description: zoom, focus, day/night and status of a camera's lens optics
+ *
+ * liboptics controls and queries the lens optics of a network camera. It owns
+ * no hardware and keeps no thread: every function makes one or a few
+ * synchronous D-Bus calls, on the system bus, to the optics daemon
+ * ("com.vorn.Optics2": zoom, focus drive, day/night, maintenance, the list of
+ * units) or to the image daemon of the unit's channel ("com.vorn.Pixd1.chN":
+ * focus position and window, autofocus, field of view), and returns when the
+ * daemon has answered. There is no initialisation call.
+ *
+ * ## Units and indices
+ *
+ * A camera has one or more optics units, numbered from 0. The first call of a
+ * process discovers how many there are (one "GetManagedObjects" of the optics
+ * daemon, counting its objects /com/vorn/Optics0 to /com/vorn/Optics9) and
+ * keeps the count for the life of the process; every function refuses an
+ * index that is not below it with %OPTICS_ERROR_INVALID_PARAMETER and the
+ * message "Invalid parameter value: Invalid optics index". Unit N is served
+ * by the image daemon of channel N. Units added or removed later are not seen
+ * by a process that has already counted them.
+ *
+ * What a unit can do is told by [func@Optics.get_capabilities]: zoom control,
+ * focus control, and the focus mode (continuous or installation). The record
+ * is read on the first call that needs it (two property reads of the optics
+ * daemon and, when the focus is controllable, one introspection of the image
+ * daemon) and kept for the process. The zoom functions need zoom control, the
+ * focus functions focus control, the autofocus settings the continuous focus
+ * mode; a unit without gets %OPTICS_ERROR_NOT_SUPPORTED before any argument is
+ * checked. Day/night, maintenance, the field of view, IR compensation and FBC
+ * have no such gate: the daemon answers for itself.
+ *
+ * Normalised values (zoom, zoom speed, focus position, autofocus limits) lie in
+ * [0, 1]; dioptres in [-1000, 1000]; angles in degrees, [0, 360]; a focus window
+ * is a rectangle in normalised image coordinates inside [0, 1] × [0, 1]. Bounds
+ * are inclusive; an argument outside gets %OPTICS_ERROR_INVALID_PARAMETER and
+ * nothing is sent. A value that is not a number passes every range check.
+ *
+ * ## Errors
+ *
+ * Every function takes a #GError location last, which must be non-%NULL and
+ * empty (%NULL or a set error is a programming error and fails an assertion,
+ * as a %NULL out-pointer does). A failure sets an error in the domain
+ * %OPTICS_ERROR, the quark of the string %OPTICS_ERROR_DOMAIN_NAME
+ * ("liboptics-error-quark"), with a code of [enum@Optics.Error]; out-values are
+ * written only on success. The message is the code's base message, and for
+ * most failures a colon, a blank and a detail, for example
+ * "Invalid parameter value: Invalid zoom value". The codes that every
+ * function can return are these:
+ *
+ * - %OPTICS_ERROR_DBUS_CONNECTION: the system bus cannot be reached;
+ * - %OPTICS_ERROR_DBUS_CALL: a call failed: the daemon is absent, has no object
+ *   for the unit, or answered with a D-Bus error (its name and message follow);
+ * - %OPTICS_ERROR_INTERNAL: a reply lacks the value read, or carries another
+ *   type than the daemon's contract;
+ * - %OPTICS_ERROR_INVALID_PARAMETER with "Invalid optics index".
+ *
+ * Each function lists the codes of its own. Nothing is retried, except one
+ * repeat of an image-daemon call that the daemon answered with the error
+ * "com.vorn.Error.RequestLost".
+ *
+ * ## Holding the system-bus connection
+ *
+ * The library keeps no connection of its own: each call takes a reference to
+ * the process's shared system-bus connection and drops it afterwards. When the
+ * program holds no reference itself, that drop mostly closes the connection,
+ * and the next call opens a new one (a new unique name, authentication,
+ * "Hello").
+ * A program that calls the library more than once should hold the connection
+ * for its lifetime, with g_bus_get_sync (%G_BUS_TYPE_SYSTEM, ...). Measured
+ * against optics-sim (`./run bench --quick`), [func@Optics.get_zoom] takes 230 µs
+ * with the connection held and 717 µs without; [func@Optics.get_fov_limits] 274 µs
+ * and 767 µs: a held connection makes a call about three times faster.
+ *
+ * ## Threads
+ *
+ * Every function is safe to call from any number of threads at once. The
+ * process-wide caches (the unit count, the capability records, the maximum
+ * magnifications, the registered enumerations) are filled with once-only
+ * initialisation and atomic exchange, never with a lock held across a D-Bus
+ * call; two threads that miss the same cache may both ask the daemon, and one
+ * answer is kept. Calls block only their own thread. A program that holds the
+ * system-bus connection shares it across all its threads.
+ *
+ * ## From other languages
+ *
+ * The GIR and typelib Optics-0 carry this header: a binding returns the
+ * out-values and raises the error (in Python, `Optics.get_zoom(0)` gives the
+ * zoom, and a failure raises `GLib.Error`). No quark function is exported, so
+ * the error domain is matched by its name, %OPTICS_ERROR_DOMAIN_NAME (in
+ * Python `e.domain == Optics.ERROR_DOMAIN_NAME`, or `e.matches()` with
+ * `GLib.quark_from_string (Optics.ERROR_DOMAIN_NAME)`); for the same reason
+ * [enum@Optics.Error] is a plain enumeration there, not an error domain that a
+ * binding could map to an exception class of its own. An enumeration argument
+ * takes a member of its enumeration: a binding such as Python's refuses any
+ * other number before the library sees it, so the "Invalid trace mode",
+ * "Invalid daynight state" and "Invalid daynight mode" refusals are reached
+ * from C only.
+ *
+ * ## Without a camera
+ *
+ * The program optics-sim serves a simulated camera on a bus of its own and
+ * prints the `DBUS_SYSTEM_BUS_ADDRESS` at which it serves; GLib opens the
+ * system bus at that address when the variable is set.
+ */
+
 #if defined(__GNUC__)
 #define OPTICS_API __attribute__((visibility("default")))
 #else
 #define OPTICS_API
 #endif
 
-/* Every failure is a GError in this domain, with one of the codes below. */
+/**
+ * OPTICS_ERROR_DOMAIN_NAME:
+ *
+ * The name of the error domain of the library, "liboptics-error-quark".
+ * Errors seen through a language binding carry it as their domain (in Python,
+ * `GLib.Error.domain`), which bindings match by this name: the library exports
+ * no quark function.
+ */
 #define OPTICS_ERROR_DOMAIN_NAME "liboptics-error-quark"
+/* The domain quark, interned anew on each use; no quark function is exported,
+ * so bindings compare the domain by its name, OPTICS_ERROR_DOMAIN_NAME. */
 #define OPTICS_ERROR (g_quark_from_static_string(OPTICS_ERROR_DOMAIN_NAME))
 
+/**
+ * OpticsError:
+ * @OPTICS_ERROR_DBUS_CONNECTION: "Failed to obtain dbus connection": the system
+ *   bus cannot be reached; the bus library's message follows
+ * @OPTICS_ERROR_DBUS_CALL: "Error when making dbus call": a call failed (daemon
+ *   absent, no object for the unit, a D-Bus error from the daemon, time-out);
+ *   the bus library's message follows, for a daemon's error
+ *   "GDBus.Error:" and the error's name
+ * @OPTICS_ERROR_INTERNAL: "Unspecified internal error", no detail: a reply
+ *   without the value read or with a value of another type, or a binding
+ *   called with a value it cannot use
+ * @OPTICS_ERROR_RESET_POSITIONS: "Failed to reset positions", no detail: the
+ *   optics daemon refused [func@Optics.reset_positions]
+ * @OPTICS_ERROR_SET_FOCUS: "Failed to set focus", no detail: the image daemon
+ *   refused [func@Optics.set_focus]
+ * @OPTICS_ERROR_SET_DIOPTRE: "Failed to set dioptre", no detail: the image
+ *   daemon refused [func@Optics.set_dioptre]
+ * @OPTICS_ERROR_INVALID_PARAMETER: "Invalid parameter value": an index that
+ *   names no unit or an argument outside its range; the detail names which
+ *   ("Invalid optics index", "Invalid zoom value", ...)
+ * @OPTICS_ERROR_NOT_SUPPORTED: "Function not supported": the unit lacks the
+ *   capability or focus mode ("Zoom control is not provided", "Focus control
+ *   is not provided", "Continuous autofocus is not supported", ...)
+ * @OPTICS_ERROR_UNEXPECTED_RETURN: "Unexpected DBus return value": a daemon
+ *   answered a value outside its range; the detail quotes it, for example
+ *   "Invalid focus: 1.500000"
+ * @OPTICS_ERROR_SET_FOCUS_NEAR_LIMIT: "Failed to set focus near limit", no
+ *   detail, the image daemon refused [func@Optics.set_focus_near_limit]
+ * @OPTICS_ERROR_SET_FOCUS_FAR_LIMIT: "Failed to set focus far limit", no
+ *   detail, the image daemon refused [func@Optics.set_focus_far_limit]
+ *
+ * The codes of the errors in the domain %OPTICS_ERROR ("liboptics-error-quark").
+ * Each is listed with its base message; the message of an error is the base
+ * message, or the base message, ": " and a detail.
+ */
 typedef enum {
   OPTICS_ERROR_DBUS_CONNECTION = 1,
   OPTICS_ERROR_DBUS_CALL = 2,
@@ -31,29 +183,78 @@ typedef enum {
   OPTICS_ERROR_SET_FOCUS_FAR_LIMIT = 11
 } OpticsError;
 
+/**
+ * OpticsFocusMode:
+ * @OPTICS_FOCUS_MODE_NONE: the unit's focus cannot be driven
+ * @OPTICS_FOCUS_MODE_CONTINUOUS: continuous focus: the image daemon's focus
+ *   object offers "com.vorn.ContinuousFocus", with every autofocus setting
+ * @OPTICS_FOCUS_MODE_INSTALLATION: installation focus: it offers
+ *   "com.vorn.InstallationFocus" only; focus position, window and search work,
+ *   the continuous-autofocus settings do not
+ *
+ * The focus mode of a unit, as [struct@Optics.Capabilities] tells it.
+ */
 typedef enum {
   OPTICS_FOCUS_MODE_NONE = 0,
   OPTICS_FOCUS_MODE_CONTINUOUS = 1,
   OPTICS_FOCUS_MODE_INSTALLATION = 2
 } OpticsFocusMode;
 
+/**
+ * OpticsDaynightState:
+ * @OPTICS_DAYNIGHT_STATE_DAY: day, sent as "day"
+ * @OPTICS_DAYNIGHT_STATE_NIGHT: night, sent as "night"
+ *
+ * The day/night state of a unit, exchanged with the optics daemon by name.
+ */
 typedef enum {
   OPTICS_DAYNIGHT_STATE_DAY = 0,
   OPTICS_DAYNIGHT_STATE_NIGHT = 1
 } OpticsDaynightState;
 
+/**
+ * OpticsDaynightMode:
+ * @OPTICS_DAYNIGHT_MODE_ON: "on"
+ * @OPTICS_DAYNIGHT_MODE_OFF: "off"
+ * @OPTICS_DAYNIGHT_MODE_AUTO: "auto"
+ *
+ * The day/night mode of a unit, exchanged with the optics daemon by name;
+ * what each mode does is the daemon's.
+ */
 typedef enum {
   OPTICS_DAYNIGHT_MODE_ON = 0,
   OPTICS_DAYNIGHT_MODE_OFF = 1,
   OPTICS_DAYNIGHT_MODE_AUTO = 2
 } OpticsDaynightMode;
 
+/**
+ * OpticsZoomTraceMode:
+ * @OPTICS_ZOOM_TRACE_MODE_OFF: "off"
+ * @OPTICS_ZOOM_TRACE_MODE_MAX: "max"
+ * @OPTICS_ZOOM_TRACE_MODE_CONST: "const"
+ *
+ * How the focus follows the zoom, sent to the optics daemon by name; what
+ * each mode does is the daemon's. It is only ever sent, never read back.
+ */
 typedef enum {
   OPTICS_ZOOM_TRACE_MODE_OFF = 0,
   OPTICS_ZOOM_TRACE_MODE_MAX = 1,
   OPTICS_ZOOM_TRACE_MODE_CONST = 2
 } OpticsZoomTraceMode;
 
+/**
+ * OpticsResetStatus:
+ * @OPTICS_RESET_STATUS_READY: "ready": no reset running, the positions are known
+ * @OPTICS_RESET_STATUS_PROGRESSING: "progressing": a reset is running
+ * @OPTICS_RESET_STATUS_ERROR_ZOOM: "error:zoom": the zoom reset failed
+ * @OPTICS_RESET_STATUS_ERROR_FOCUS: "error:focus": the focus reset failed
+ * @OPTICS_RESET_STATUS_TEMPERATURE: "temperature": held back by the temperature
+ * @OPTICS_RESET_STATUS_NOT_READY: "not_ready": the optics are not ready
+ * @OPTICS_RESET_STATUS_CANCELLED: "cancelled": the reset was cancelled
+ *
+ * The state of a unit's position reset, as the optics daemon's property
+ * "ResetStatus" names it; read with [func@Optics.get_reset_status].
+ */
 typedef enum {
   OPTICS_RESET_STATUS_READY = 0,
   OPTICS_RESET_STATUS_PROGRESSING = 1,
@@ -64,6 +265,21 @@ typedef enum {
   OPTICS_RESET_STATUS_CANCELLED = 6
 } OpticsResetStatus;
 
+/**
+ * OpticsCapabilities:
+ * @zoom_supported: the zoom can be driven (the optics daemon's
+ *   "ControllableZoom"); needed by the zoom functions
+ * @focus_supported: the focus can be driven: "ControllableFocus" is true and
+ *   the image daemon offers a focus mode; needed by the focus functions
+ * @continuous_focus_supported: the focus mode is
+ *   %OPTICS_FOCUS_MODE_CONTINUOUS; needed by the autofocus settings
+ * @installation_focus_supported: the focus mode is
+ *   %OPTICS_FOCUS_MODE_INSTALLATION
+ * @autofocus_supported: equal to @focus_supported
+ *
+ * What a unit can do, as [func@Optics.get_capabilities] reports it. When
+ * @focus_supported is %TRUE, exactly one of the two mode fields is %TRUE.
+ */
 typedef struct {
   gboolean zoom_supported;
   gboolean focus_supported;
@@ -73,6 +289,30 @@ typedef struct {
 } OpticsCapabilities;
 
 /* Capabilities */
+
+/**
+ * optics_get_capabilities:
+ * @optics_index: the unit, from 0
+ * @capabilities: (out caller-allocates): the unit's capabilities
+ * @error: return location for an error, not %NULL and empty
+ *
+ * Tells what the unit can do. Every unit answers; no capability is needed.
+ *
+ * Errors, by code:
+ *
+ * - %OPTICS_ERROR_INVALID_PARAMETER: no such unit ("Invalid optics index");
+ * - %OPTICS_ERROR_DBUS_CONNECTION, %OPTICS_ERROR_DBUS_CALL: the bus or a
+ *   daemon failed one of the reads;
+ * - %OPTICS_ERROR_INTERNAL: a reply of another shape or type.
+ *
+ * D-Bus exchanges: on the first call for a unit, two property reads of the
+ * optics daemon ("ControllableZoom", "ControllableFocus") and, when the focus
+ * is controllable, one "Introspect" of the image daemon's focus object. The
+ * record is then cached for the process and later calls make no exchange; a
+ * failed query caches nothing.
+ *
+ * Returns: (skip): %TRUE on success, %FALSE with @error set
+ */
 OPTICS_API gboolean optics_get_capabilities(guint32 optics_index,
                                             OpticsCapabilities *capabilities,
                                             GError **error);
@@ -82,87 +322,959 @@ OPTICS_API gboolean optics_get_capabilities(guint32 optics_index,
  * is optics_is_daynight_controllable, whose result is the answer itself. */
 
 /* Zoom: a normalised value over the unit's magnification range */
+
+/**
+ * optics_set_trace_mode:
+ * @optics_index: the unit, from 0
+ * @mode: the trace mode
+ * @error: return location for an error, not %NULL and empty
+ *
+ * Sets how the focus follows the zoom. Needs zoom control.
+ *
+ * Errors, by code:
+ *
+ * - %OPTICS_ERROR_INVALID_PARAMETER: no such unit ("Invalid optics index"); a
+ *   @mode outside [enum@Optics.ZoomTraceMode] ("Invalid trace mode"), nothing sent;
+ * - %OPTICS_ERROR_NOT_SUPPORTED: no zoom control ("Zoom control is not
+ *   provided"), whatever @mode is;
+ * - %OPTICS_ERROR_DBUS_CONNECTION, %OPTICS_ERROR_DBUS_CALL: the bus or the
+ *   optics daemon failed or refused;
+ * - %OPTICS_ERROR_INTERNAL: a malformed capability reply.
+ *
+ * D-Bus exchanges: one "SetZoomTraceMode" of "com.vorn.Zoom1" to the optics
+ * daemon, with the mode's name ("off", "max", "const").
+ *
+ * Returns: (skip): %TRUE on success, %FALSE with @error set
+ */
 OPTICS_API gboolean optics_set_trace_mode(guint32 optics_index, OpticsZoomTraceMode mode,
                                           GError **error);
+/**
+ * optics_set_zoom_speed:
+ * @optics_index: the unit, from 0
+ * @speed: the zoom speed, from 0 to 1; higher is faster
+ * @error: return location for an error, not %NULL and empty
+ *
+ * Sets the speed of the unit's zoom travel. Needs zoom control.
+ *
+ * Errors, by code:
+ *
+ * - %OPTICS_ERROR_INVALID_PARAMETER: no such unit ("Invalid optics index");
+ *   @speed below 0 or above 1 ("Invalid zoom speed"), nothing sent;
+ * - %OPTICS_ERROR_NOT_SUPPORTED: no zoom control ("Zoom control is not
+ *   provided"), checked before @speed;
+ * - %OPTICS_ERROR_DBUS_CONNECTION, %OPTICS_ERROR_DBUS_CALL: the bus or the
+ *   optics daemon failed or refused;
+ * - %OPTICS_ERROR_INTERNAL: a malformed capability reply.
+ *
+ * D-Bus exchanges: one "SetZoomSpeed" of "com.vorn.Zoom1" to the optics daemon.
+ *
+ * Returns: (skip): %TRUE on success, %FALSE with @error set
+ */
 OPTICS_API gboolean optics_set_zoom_speed(guint32 optics_index, gdouble speed,
                                           GError **error);
+/**
+ * optics_get_zoom_speed:
+ * @optics_index: the unit, from 0
+ * @speed: (out): the zoom speed, from 0 to 1
+ * @error: return location for an error, not %NULL and empty
+ *
+ * Reads the speed of the unit's zoom travel. Needs zoom control.
+ *
+ * Errors, by code:
+ *
+ * - %OPTICS_ERROR_INVALID_PARAMETER: no such unit ("Invalid optics index");
+ * - %OPTICS_ERROR_NOT_SUPPORTED: no zoom control ("Zoom control is not provided");
+ * - %OPTICS_ERROR_UNEXPECTED_RETURN: the daemon answered a speed outside [0, 1]
+ *   ("Invalid zoom speed: %f");
+ * - %OPTICS_ERROR_DBUS_CONNECTION, %OPTICS_ERROR_DBUS_CALL: the bus or the
+ *   optics daemon failed or refused;
+ * - %OPTICS_ERROR_INTERNAL: a reply without a double.
+ *
+ * D-Bus exchanges: one "GetZoomSpeed" of "com.vorn.Zoom1" to the optics daemon.
+ *
+ * Returns: (skip): %TRUE on success, %FALSE with @error set
+ */
 OPTICS_API gboolean optics_get_zoom_speed(guint32 optics_index, gdouble *speed,
                                           GError **error);
+/**
+ * optics_set_zoom:
+ * @optics_index: the unit, from 0
+ * @zoom: the zoom, normalised: 0 is magnification 1.0, 1 the unit's maximum
+ *   magnification; from 0 to 1
+ * @error: return location for an error, not %NULL and empty
+ *
+ * Starts the zoom towards @zoom: the optics daemon is sent the magnification
+ * 1 + (maximum − 1) × @zoom, with one rounding, so that 0 and 1 give the
+ * limits exactly. The call returns when the daemon has taken the request; the
+ * lens may still be travelling (follow it with [func@Optics.get_zoom]). Needs zoom
+ * control.
+ *
+ * Errors, by code:
+ *
+ * - %OPTICS_ERROR_INVALID_PARAMETER: no such unit ("Invalid optics index");
+ *   @zoom below 0 or above 1 ("Invalid zoom value"), nothing sent;
+ * - %OPTICS_ERROR_NOT_SUPPORTED: no zoom control ("Zoom control is not
+ *   provided"), checked before @zoom;
+ * - %OPTICS_ERROR_UNEXPECTED_RETURN: the maximum magnification lies outside
+ *   [1, 1000] ("Invalid max magnification: %f"), nothing sent;
+ * - %OPTICS_ERROR_DBUS_CONNECTION, %OPTICS_ERROR_DBUS_CALL: the bus or the
+ *   optics daemon failed or refused;
+ * - %OPTICS_ERROR_INTERNAL: a malformed reply.
+ *
+ * D-Bus exchanges: one "SetMagnification" of "com.vorn.Zoom1" to the optics
+ * daemon. The first zoom call for a unit reads its "MaxMagnification" before;
+ * the maximum stays cached for the process and is read anew only by
+ * [func@Optics.enable_FBC].
+ *
+ * Returns: (skip): %TRUE on success, %FALSE with @error set
+ */
 OPTICS_API gboolean optics_set_zoom(guint32 optics_index, gdouble zoom, GError **error);
+/**
+ * optics_get_zoom:
+ * @optics_index: the unit, from 0
+ * @zoom: (out): the zoom, normalised over the magnification range; outside
+ *   [0, 1] when the daemon reports a magnification outside the range
+ * @error: return location for an error, not %NULL and empty
+ *
+ * Reads where the zoom is now: (magnification − 1) / (maximum − 1), not clamped.
+ * A unit whose maximum magnification is 1.0 has one position, zoom 0. Needs
+ * zoom control.
+ *
+ * Errors, by code:
+ *
+ * - %OPTICS_ERROR_INVALID_PARAMETER: no such unit ("Invalid optics index");
+ * - %OPTICS_ERROR_NOT_SUPPORTED: no zoom control ("Zoom control is not provided");
+ * - %OPTICS_ERROR_UNEXPECTED_RETURN: a magnification outside [0, 1000]
+ *   ("Invalid magnification: %f"), or a maximum outside [1, 1000] ("Invalid
+ *   max magnification: %f");
+ * - %OPTICS_ERROR_DBUS_CONNECTION, %OPTICS_ERROR_DBUS_CALL: the bus or the
+ *   optics daemon failed or refused;
+ * - %OPTICS_ERROR_INTERNAL: a reply without a double.
+ *
+ * D-Bus exchanges: one "GetMagnification" of "com.vorn.Zoom1" to the optics
+ * daemon, after the read of "MaxMagnification" on the first zoom call for the
+ * unit (then cached, as for [func@Optics.set_zoom]).
+ *
+ * Returns: (skip): %TRUE on success, %FALSE with @error set
+ */
 OPTICS_API gboolean optics_get_zoom(guint32 optics_index, gdouble *zoom, GError **error);
+/**
+ * optics_get_magnification_limits:
+ * @optics_index: the unit, from 0
+ * @min_magnification: (out): the minimum magnification, always 1.0
+ * @max_magnification: (out): the maximum magnification, from 1 to 1000
+ * @error: return location for an error, not %NULL and empty
+ *
+ * Reads the unit's magnification range, over which the zoom is normalised.
+ * Needs zoom control.
+ *
+ * Errors, by code:
+ *
+ * - %OPTICS_ERROR_INVALID_PARAMETER: no such unit ("Invalid optics index");
+ * - %OPTICS_ERROR_NOT_SUPPORTED: no zoom control ("Zoom control is not provided");
+ * - %OPTICS_ERROR_UNEXPECTED_RETURN: a maximum outside [1, 1000], which is
+ *   not cached ("Invalid max magnification: %f");
+ * - %OPTICS_ERROR_DBUS_CONNECTION, %OPTICS_ERROR_DBUS_CALL: the bus or the
+ *   optics daemon failed or refused;
+ * - %OPTICS_ERROR_INTERNAL: a malformed property reply.
+ *
+ * D-Bus exchanges: one read of "MaxMagnification" of "com.vorn.Zoom1" on the
+ * first call for the unit; later calls answer from the cache without an
+ * exchange, until [func@Optics.enable_FBC] reads the maximum anew. A maximum the
+ * daemon changes for another reason is not seen.
+ *
+ * Returns: (skip): %TRUE on success, %FALSE with @error set
+ */
 OPTICS_API gboolean optics_get_magnification_limits(guint32 optics_index,
                                                     gdouble *min_magnification,
                                                     gdouble *max_magnification,
                                                     GError **error);
+/**
+ * optics_stop_zoom:
+ * @optics_index: the unit, from 0
+ * @error: return location for an error, not %NULL and empty
+ *
+ * Stops a zoom travel where it is. Needs zoom control.
+ *
+ * Errors, by code:
+ *
+ * - %OPTICS_ERROR_INVALID_PARAMETER: no such unit ("Invalid optics index");
+ * - %OPTICS_ERROR_NOT_SUPPORTED: no zoom control ("Zoom control is not provided");
+ * - %OPTICS_ERROR_DBUS_CONNECTION, %OPTICS_ERROR_DBUS_CALL: the bus or the
+ *   optics daemon failed or refused;
+ * - %OPTICS_ERROR_INTERNAL: a malformed capability reply.
+ *
+ * D-Bus exchanges: one "Stop" of "com.vorn.Zoom1" to the optics daemon.
+ *
+ * Returns: (skip): %TRUE on success, %FALSE with @error set
+ */
 OPTICS_API gboolean optics_stop_zoom(guint32 optics_index, GError **error);
 
 /* Focus position, window and search */
+
+/**
+ * optics_set_focus:
+ * @optics_index: the unit, from 0
+ * @focus: the focus position, normalised, from 0 to 1
+ * @error: return location for an error, not %NULL and empty
+ *
+ * Moves the focus to @focus. Needs focus control; works in both focus modes
+ * ("SetLegacyFocusPosition" of "com.vorn.ContinuousFocus" in the continuous
+ * mode, "SetFocusPosition" of "com.vorn.InstallationFocus" in the
+ * installation mode).
+ *
+ * Errors, by code:
+ *
+ * - %OPTICS_ERROR_INVALID_PARAMETER: no such unit ("Invalid optics index");
+ *   @focus below 0 or above 1 ("Invalid focus value"), nothing sent;
+ * - %OPTICS_ERROR_NOT_SUPPORTED: no focus control ("Focus control is not
+ *   provided"), checked before @focus;
+ * - %OPTICS_ERROR_SET_FOCUS: the image daemon answered that it did not set it;
+ * - %OPTICS_ERROR_DBUS_CONNECTION, %OPTICS_ERROR_DBUS_CALL: the bus or the
+ *   image daemon failed or refused;
+ * - %OPTICS_ERROR_INTERNAL: a reply without a boolean.
+ *
+ * D-Bus exchanges: one call to the image daemon of the unit's channel.
+ *
+ * Returns: (skip): %TRUE on success, %FALSE with @error set
+ */
 OPTICS_API gboolean optics_set_focus(guint32 optics_index, gdouble focus, GError **error);
+/**
+ * optics_get_focus:
+ * @optics_index: the unit, from 0
+ * @focus: (out): the focus position, from 0 to 1
+ * @error: return location for an error, not %NULL and empty
+ *
+ * Reads the focus position. Needs focus control; works in both focus modes
+ * ("GetLegacyFocusPosition" or "GetFocusPosition").
+ *
+ * Errors, by code:
+ *
+ * - %OPTICS_ERROR_INVALID_PARAMETER: no such unit ("Invalid optics index");
+ * - %OPTICS_ERROR_NOT_SUPPORTED: no focus control ("Focus control is not provided");
+ * - %OPTICS_ERROR_UNEXPECTED_RETURN: a position outside [0, 1] ("Invalid focus: %f");
+ * - %OPTICS_ERROR_DBUS_CONNECTION, %OPTICS_ERROR_DBUS_CALL: the bus or the
+ *   image daemon failed or refused;
+ * - %OPTICS_ERROR_INTERNAL: a reply without a double.
+ *
+ * D-Bus exchanges: one call to the image daemon of the unit's channel.
+ *
+ * Returns: (skip): %TRUE on success, %FALSE with @error set
+ */
 OPTICS_API gboolean optics_get_focus(guint32 optics_index, gdouble *focus, GError **error);
+/**
+ * optics_set_focus_window:
+ * @optics_index: the unit, from 0
+ * @upper_left_x: the left edge, from 0
+ * @upper_left_y: the top edge, from 0
+ * @width: the width, from 0; @upper_left_x + @width at most 1
+ * @height: the height, from 0; @upper_left_y + @height at most 1
+ * @error: return location for an error, not %NULL and empty
+ *
+ * Sets the focus window, the part of the image that autofocus judges, in
+ * normalised image coordinates. A window of width or height 0 is valid. Needs
+ * focus control; works in both focus modes.
+ *
+ * Errors, by code:
+ *
+ * - %OPTICS_ERROR_INVALID_PARAMETER: no such unit ("Invalid optics index"); a
+ *   window not inside the image ("Invalid focus window"), nothing sent;
+ * - %OPTICS_ERROR_NOT_SUPPORTED: no focus control ("Focus control is not
+ *   provided"), checked before the window;
+ * - %OPTICS_ERROR_DBUS_CONNECTION, %OPTICS_ERROR_DBUS_CALL: the bus or the
+ *   image daemon failed or refused;
+ * - %OPTICS_ERROR_INTERNAL: a malformed capability reply.
+ *
+ * D-Bus exchanges: one "SetFocusWindow" to the image daemon of the unit's channel.
+ *
+ * Returns: (skip): %TRUE on success, %FALSE with @error set
+ */
 OPTICS_API gboolean optics_set_focus_window(guint32 optics_index, gdouble upper_left_x,
                                             gdouble upper_left_y, gdouble width,
                                             gdouble height, GError **error);
+/**
+ * optics_get_focus_window:
+ * @optics_index: the unit, from 0
+ * @upper_left_x: (out): the left edge
+ * @upper_left_y: (out): the top edge
+ * @width: (out): the width
+ * @height: (out): the height
+ * @error: return location for an error, not %NULL and empty
+ *
+ * Reads the focus window, as [func@Optics.set_focus_window] takes it. Needs focus
+ * control; works in both focus modes.
+ *
+ * Errors, by code:
+ *
+ * - %OPTICS_ERROR_INVALID_PARAMETER: no such unit ("Invalid optics index");
+ * - %OPTICS_ERROR_NOT_SUPPORTED: no focus control ("Focus control is not provided");
+ * - %OPTICS_ERROR_UNEXPECTED_RETURN: a window not inside the image ("Invalid
+ *   focus window: %f, %f, %f, %f"), none of the four written;
+ * - %OPTICS_ERROR_DBUS_CONNECTION, %OPTICS_ERROR_DBUS_CALL: the bus or the
+ *   image daemon failed or refused;
+ * - %OPTICS_ERROR_INTERNAL: a value that is not four doubles.
+ *
+ * D-Bus exchanges: one read of the property "FocusWindow" from the image
+ * daemon of the unit's channel.
+ *
+ * Returns: (skip): %TRUE on success, %FALSE with @error set
+ */
 OPTICS_API gboolean optics_get_focus_window(guint32 optics_index, gdouble *upper_left_x,
                                             gdouble *upper_left_y, gdouble *width,
                                             gdouble *height, GError **error);
+/**
+ * optics_perform_focus_search:
+ * @optics_index: the unit, from 0
+ * @error: return location for an error, not %NULL and empty
+ *
+ * Starts a focus search ("Search" in the continuous mode, "PerformSearch" in
+ * the installation mode) and returns when the daemon has taken it, not when
+ * it ends; [func@Optics.get_focus_moving] tells when the drive stands still. Needs
+ * focus control.
+ *
+ * Errors, by code:
+ *
+ * - %OPTICS_ERROR_INVALID_PARAMETER: no such unit ("Invalid optics index");
+ * - %OPTICS_ERROR_NOT_SUPPORTED: no focus control ("Focus control is not provided");
+ * - %OPTICS_ERROR_DBUS_CONNECTION, %OPTICS_ERROR_DBUS_CALL: the bus or the
+ *   image daemon failed or refused;
+ * - %OPTICS_ERROR_INTERNAL: a malformed capability reply.
+ *
+ * D-Bus exchanges: one call to the image daemon of the unit's channel.
+ *
+ * Returns: (skip): %TRUE on success, %FALSE with @error set
+ */
 OPTICS_API gboolean optics_perform_focus_search(guint32 optics_index, GError **error);
 
-/* Continuous-autofocus settings */
+/* Continuous-autofocus settings: units in the continuous focus mode only */
+
+/**
+ * optics_enable_continuous_autofocus:
+ * @optics_index: the unit, from 0
+ * @enabled: %TRUE to switch continuous autofocus on, %FALSE off
+ * @error: return location for an error, not %NULL and empty
+ *
+ * Switches continuous autofocus; switching on also starts a focus search.
+ * Needs the continuous focus mode.
+ *
+ * Errors, by code:
+ *
+ * - %OPTICS_ERROR_INVALID_PARAMETER: no such unit ("Invalid optics index");
+ * - %OPTICS_ERROR_NOT_SUPPORTED: no focus control ("Focus control is not
+ *   provided"), or the installation mode ("Continuous autofocus is not
+ *   supported");
+ * - %OPTICS_ERROR_DBUS_CONNECTION, %OPTICS_ERROR_DBUS_CALL: the bus or the
+ *   image daemon failed or refused; when the search fails after the switch,
+ *   autofocus stays on;
+ * - %OPTICS_ERROR_INTERNAL: a malformed capability reply.
+ *
+ * D-Bus exchanges: "SetEnabled" of "com.vorn.ContinuousFocus" to the image
+ * daemon of the unit's channel, followed, when switching on and only if it
+ * succeeded, by "Search": one exchange to switch off, two to switch on.
+ *
+ * Returns: (skip): %TRUE on success, %FALSE with @error set
+ */
 OPTICS_API gboolean optics_enable_continuous_autofocus(guint32 optics_index,
                                                        gboolean enabled, GError **error);
+/**
+ * optics_get_continuous_autofocus_enabled_status:
+ * @optics_index: the unit, from 0
+ * @enabled: (out): whether continuous autofocus is on
+ * @error: return location for an error, not %NULL and empty
+ *
+ * Reads whether continuous autofocus is on. Needs the continuous focus mode.
+ *
+ * Errors, by code:
+ *
+ * - %OPTICS_ERROR_INVALID_PARAMETER: no such unit ("Invalid optics index");
+ * - %OPTICS_ERROR_NOT_SUPPORTED: no focus control ("Focus control is not
+ *   provided"), or the installation mode ("Continuous autofocus is not
+ *   supported");
+ * - %OPTICS_ERROR_DBUS_CONNECTION, %OPTICS_ERROR_DBUS_CALL: the bus or the
+ *   image daemon failed or refused;
+ * - %OPTICS_ERROR_INTERNAL: a value that is not a boolean.
+ *
+ * D-Bus exchanges: one read of the property "Enabled" of
+ * "com.vorn.ContinuousFocus" from the image daemon of the unit's channel.
+ *
+ * Returns: (skip): %TRUE on success, %FALSE with @error set
+ */
 OPTICS_API gboolean optics_get_continuous_autofocus_enabled_status(guint32 optics_index,
                                                                    gboolean *enabled,
                                                                    GError **error);
+/**
+ * optics_enable_spotfocus:
+ * @optics_index: the unit, from 0
+ * @enabled: %TRUE for spot focus, %FALSE for the whole image
+ * @error: return location for an error, not %NULL and empty
+ *
+ * Switches spot focus, by setting the focus window: on, the window
+ * (0.4, 0.4, 0.2, 0.2) in the middle of the image; off, the whole image
+ * (0, 0, 1, 1), whatever window was set before. [func@Optics.get_focus_window]
+ * reads it back. Needs the continuous focus mode.
+ *
+ * Errors, by code:
+ *
+ * - %OPTICS_ERROR_INVALID_PARAMETER: no such unit ("Invalid optics index");
+ * - %OPTICS_ERROR_NOT_SUPPORTED: no focus control ("Focus control is not
+ *   provided"), or the installation mode ("Spotfocus is only supported for
+ *   continuous focus");
+ * - %OPTICS_ERROR_DBUS_CONNECTION, %OPTICS_ERROR_DBUS_CALL: the bus or the
+ *   image daemon failed or refused;
+ * - %OPTICS_ERROR_INTERNAL: a malformed capability reply.
+ *
+ * D-Bus exchanges: one "SetFocusWindow" of "com.vorn.ContinuousFocus" to the
+ * image daemon of the unit's channel.
+ *
+ * Returns: (skip): %TRUE on success, %FALSE with @error set
+ */
 OPTICS_API gboolean optics_enable_spotfocus(guint32 optics_index, gboolean enabled,
                                             GError **error);
+/**
+ * optics_set_focus_near_limit:
+ * @optics_index: the unit, from 0
+ * @near_limit: the near limit of the autofocus, on the focus scale, from 0 to 1
+ * @error: return location for an error, not %NULL and empty
+ *
+ * Sets the near limit of the autofocus range. It is not compared with the far
+ * limit. Needs the continuous focus mode.
+ *
+ * Errors, by code:
+ *
+ * - %OPTICS_ERROR_INVALID_PARAMETER: no such unit ("Invalid optics index");
+ *   @near_limit below 0 or above 1 ("Invalid near limit"), nothing sent;
+ * - %OPTICS_ERROR_NOT_SUPPORTED: no focus control ("Focus control is not
+ *   provided"), or the installation mode (no detail), checked before @near_limit;
+ * - %OPTICS_ERROR_SET_FOCUS_NEAR_LIMIT: the image daemon answered that it did
+ *   not set it;
+ * - %OPTICS_ERROR_DBUS_CONNECTION, %OPTICS_ERROR_DBUS_CALL: the bus or the
+ *   image daemon failed or refused;
+ * - %OPTICS_ERROR_INTERNAL: a reply without a boolean.
+ *
+ * D-Bus exchanges: one "SetLegacyFocusNearLimit" of "com.vorn.ContinuousFocus"
+ * to the image daemon of the unit's channel.
+ *
+ * Returns: (skip): %TRUE on success, %FALSE with @error set
+ */
 OPTICS_API gboolean optics_set_focus_near_limit(guint32 optics_index, gdouble near_limit,
                                                 GError **error);
+/**
+ * optics_set_focus_far_limit:
+ * @optics_index: the unit, from 0
+ * @far_limit: the far limit of the autofocus, on the focus scale, from 0 to 1
+ * @error: return location for an error, not %NULL and empty
+ *
+ * Sets the far limit of the autofocus range. It is not compared with the near
+ * limit. Needs the continuous focus mode.
+ *
+ * Errors, by code:
+ *
+ * - %OPTICS_ERROR_INVALID_PARAMETER: no such unit ("Invalid optics index");
+ *   @far_limit below 0 or above 1 ("Invalid far limit"), nothing sent;
+ * - %OPTICS_ERROR_NOT_SUPPORTED: no focus control ("Focus control is not
+ *   provided"), or the installation mode (no detail), checked before @far_limit;
+ * - %OPTICS_ERROR_SET_FOCUS_FAR_LIMIT: the image daemon answered that it did
+ *   not set it;
+ * - %OPTICS_ERROR_DBUS_CONNECTION, %OPTICS_ERROR_DBUS_CALL: the bus or the
+ *   image daemon failed or refused;
+ * - %OPTICS_ERROR_INTERNAL: a reply without a boolean.
+ *
+ * D-Bus exchanges: one "SetLegacyFocusFarLimit" of "com.vorn.ContinuousFocus"
+ * to the image daemon of the unit's channel.
+ *
+ * Returns: (skip): %TRUE on success, %FALSE with @error set
+ */
 OPTICS_API gboolean optics_set_focus_far_limit(guint32 optics_index, gdouble far_limit,
                                                GError **error);
+/**
+ * optics_set_dioptre:
+ * @optics_index: the unit, from 0
+ * @dioptre: the dioptre, from -1000 to 1000
+ * @error: return location for an error, not %NULL and empty
+ *
+ * Sets the autofocus dioptre. Needs the continuous focus mode.
+ *
+ * Errors, by code:
+ *
+ * - %OPTICS_ERROR_INVALID_PARAMETER: no such unit ("Invalid optics index");
+ *   @dioptre below -1000 or above 1000 ("Invalid dioptre"), nothing sent;
+ * - %OPTICS_ERROR_NOT_SUPPORTED: no focus control ("Focus control is not
+ *   provided"), or the installation mode (no detail), checked before @dioptre;
+ * - %OPTICS_ERROR_SET_DIOPTRE: the image daemon answered that it did not set it;
+ * - %OPTICS_ERROR_DBUS_CONNECTION, %OPTICS_ERROR_DBUS_CALL: the bus or the
+ *   image daemon failed or refused;
+ * - %OPTICS_ERROR_INTERNAL: a reply without a boolean.
+ *
+ * D-Bus exchanges: one "SetDioptre" of "com.vorn.ContinuousFocus" to the image
+ * daemon of the unit's channel.
+ *
+ * Returns: (skip): %TRUE on success, %FALSE with @error set
+ */
 OPTICS_API gboolean optics_set_dioptre(guint32 optics_index, gdouble dioptre,
                                        GError **error);
+/**
+ * optics_dioptre_to_generic_focus:
+ * @optics_index: the unit, from 0
+ * @dioptre: the dioptre, from -1000 to 1000
+ * @focus_out: (out): the focus position for @dioptre, from 0 to 1
+ * @error: return location for an error, not %NULL and empty
+ *
+ * Asks the image daemon which focus position corresponds to @dioptre. Nothing
+ * moves; pass the result to [func@Optics.set_focus] to go there. Needs the
+ * continuous focus mode.
+ *
+ * Errors, by code:
+ *
+ * - %OPTICS_ERROR_INVALID_PARAMETER: no such unit ("Invalid optics index");
+ *   @dioptre below -1000 or above 1000 ("Invalid dioptre"), nothing sent;
+ * - %OPTICS_ERROR_NOT_SUPPORTED: no focus control ("Focus control is not
+ *   provided"), or the installation mode (no detail), checked before @dioptre;
+ * - %OPTICS_ERROR_UNEXPECTED_RETURN: a position outside [0, 1] ("Invalid focus: %f");
+ * - %OPTICS_ERROR_DBUS_CONNECTION, %OPTICS_ERROR_DBUS_CALL: the bus or the
+ *   image daemon failed or refused;
+ * - %OPTICS_ERROR_INTERNAL: a reply without a double.
+ *
+ * D-Bus exchanges: one "GetLegacyFocusPositionFromDioptre" of
+ * "com.vorn.ContinuousFocus" to the image daemon of the unit's channel.
+ *
+ * Returns: (skip): %TRUE on success, %FALSE with @error set
+ */
 OPTICS_API gboolean optics_dioptre_to_generic_focus(guint32 optics_index, gdouble dioptre,
                                                     gdouble *focus_out, GError **error);
+/**
+ * optics_set_dome_compensation:
+ * @optics_index: the unit, from 0
+ * @enabled: %TRUE to switch dome compensation on, %FALSE off
+ * @error: return location for an error, not %NULL and empty
+ *
+ * Switches the autofocus's compensation for a dome in front of the lens.
+ * Needs the continuous focus mode.
+ *
+ * Errors, by code:
+ *
+ * - %OPTICS_ERROR_INVALID_PARAMETER: no such unit ("Invalid optics index");
+ * - %OPTICS_ERROR_NOT_SUPPORTED: no focus control ("Focus control is not
+ *   provided"), or the installation mode ("Continuous autofocus is not
+ *   supported");
+ * - %OPTICS_ERROR_DBUS_CONNECTION, %OPTICS_ERROR_DBUS_CALL: the bus or the
+ *   image daemon failed or refused;
+ * - %OPTICS_ERROR_INTERNAL: a malformed capability reply.
+ *
+ * D-Bus exchanges: one "SetDomeCompensationEnabled" of
+ * "com.vorn.ContinuousFocus" to the image daemon of the unit's channel.
+ *
+ * Returns: (skip): %TRUE on success, %FALSE with @error set
+ */
 OPTICS_API gboolean optics_set_dome_compensation(guint32 optics_index, gboolean enabled,
                                                  GError **error);
+/**
+ * optics_set_assisted_autofocus:
+ * @optics_index: the unit, from 0
+ * @enabled: %TRUE to switch assisted autofocus on, %FALSE off
+ * @error: return location for an error, not %NULL and empty
+ *
+ * Switches assisted autofocus. Needs the continuous focus mode.
+ *
+ * Errors, by code:
+ *
+ * - %OPTICS_ERROR_INVALID_PARAMETER: no such unit ("Invalid optics index");
+ * - %OPTICS_ERROR_NOT_SUPPORTED: no focus control ("Focus control is not
+ *   provided"), or the installation mode ("Continuous autofocus is not
+ *   supported");
+ * - %OPTICS_ERROR_DBUS_CONNECTION, %OPTICS_ERROR_DBUS_CALL: the bus or the
+ *   image daemon failed or refused;
+ * - %OPTICS_ERROR_INTERNAL: a malformed capability reply.
+ *
+ * D-Bus exchanges: one "SetAssistedAutoFocusEnabled" of
+ * "com.vorn.ContinuousFocus" to the image daemon of the unit's channel.
+ *
+ * Returns: (skip): %TRUE on success, %FALSE with @error set
+ */
 OPTICS_API gboolean optics_set_assisted_autofocus(guint32 optics_index, gboolean enabled,
                                                   GError **error);
 
-/* Focus drive and compensation */
+/* Focus drive and compensation (optics daemon) */
+
+/**
+ * optics_get_uncompensated_margin_dioptre_limits:
+ * @optics_index: the unit, from 0
+ * @min_margin_dioptre: (out): the lower margin, from -1000 to 1000
+ * @max_margin_dioptre: (out): the upper margin, from -1000 to 1000, not below
+ *   @min_margin_dioptre
+ * @error: return location for an error, not %NULL and empty
+ *
+ * Reads the focus drive's uncompensated margin dioptre limits. Needs focus
+ * control.
+ *
+ * Errors, by code:
+ *
+ * - %OPTICS_ERROR_INVALID_PARAMETER: no such unit ("Invalid optics index");
+ * - %OPTICS_ERROR_NOT_SUPPORTED: no focus control ("Focus control is not provided");
+ * - %OPTICS_ERROR_UNEXPECTED_RETURN: a minimum outside [-1000, 1000] ("Invalid
+ *   min margin dioptre: %f"), or a maximum outside it or below the minimum
+ *   ("Invalid max margin dioptre: %f"); neither value written;
+ * - %OPTICS_ERROR_DBUS_CONNECTION, %OPTICS_ERROR_DBUS_CALL: the bus or the
+ *   optics daemon failed or refused;
+ * - %OPTICS_ERROR_INTERNAL: a value that is not a double.
+ *
+ * D-Bus exchanges: two property reads of "com.vorn.Focus1" from the optics
+ * daemon, "MinMarginDioptre" and "MaxMarginDioptre".
+ *
+ * Returns: (skip): %TRUE on success, %FALSE with @error set
+ */
 OPTICS_API gboolean optics_get_uncompensated_margin_dioptre_limits(
     guint32 optics_index, gdouble *min_margin_dioptre, gdouble *max_margin_dioptre,
     GError **error);
+/**
+ * optics_enable_ir_compensation:
+ * @optics_index: the unit, from 0
+ * @enabled: %TRUE to switch IR compensation on, %FALSE off
+ * @error: return location for an error, not %NULL and empty
+ *
+ * Switches the focus drive's infrared compensation. No capability is checked;
+ * a unit that cannot do it is refused by the optics daemon.
+ *
+ * Errors, by code:
+ *
+ * - %OPTICS_ERROR_INVALID_PARAMETER: no such unit ("Invalid optics index");
+ * - %OPTICS_ERROR_DBUS_CONNECTION, %OPTICS_ERROR_DBUS_CALL: the bus or the
+ *   optics daemon failed or refused.
+ *
+ * D-Bus exchanges: one "SetEnabledIrCompensation" of "com.vorn.Focus1" to the
+ * optics daemon.
+ *
+ * Returns: (skip): %TRUE on success, %FALSE with @error set
+ */
 OPTICS_API gboolean optics_enable_ir_compensation(guint32 optics_index, gboolean enabled,
                                                   GError **error);
+/**
+ * optics_enable_FBC:
+ * @optics_index: the unit, from 0
+ * @enabled: %TRUE to switch FBC on, %FALSE off
+ * @error: return location for an error, not %NULL and empty
+ *
+ * Switches FBC, which changes the unit's maximum magnification, and then
+ * reads that maximum anew into the cache that the zoom functions map onto.
+ * Needs the optics daemon's "FBCSupported"; no capability is checked.
+ *
+ * Errors, by code:
+ *
+ * - %OPTICS_ERROR_INVALID_PARAMETER: no such unit ("Invalid optics index");
+ * - %OPTICS_ERROR_NOT_SUPPORTED: the daemon does not support FBC ("FBC is not
+ *   supported in opticsd"), nothing switched;
+ * - %OPTICS_ERROR_UNEXPECTED_RETURN: after the switch, a maximum outside
+ *   [1, 1000] ("Invalid max magnification: %f"); FBC stays switched, the
+ *   cache keeps the previous maximum;
+ * - %OPTICS_ERROR_DBUS_CONNECTION, %OPTICS_ERROR_DBUS_CALL: the bus or the
+ *   optics daemon failed or refused (after the switch: FBC stays switched);
+ * - %OPTICS_ERROR_INTERNAL: a malformed property reply.
+ *
+ * D-Bus exchanges: three with the optics daemon: the read of "FBCSupported",
+ * "SetFBCEnabled", and the read of "MaxMagnification" of "com.vorn.Zoom1".
+ *
+ * Returns: (skip): %TRUE on success, %FALSE with @error set
+ */
 OPTICS_API gboolean optics_enable_FBC(guint32 optics_index, gboolean enabled,
                                       GError **error);
+/**
+ * optics_stop_focus:
+ * @optics_index: the unit, from 0
+ * @error: return location for an error, not %NULL and empty
+ *
+ * Stops a focus movement of the drive where it is. Needs focus control.
+ *
+ * Errors, by code:
+ *
+ * - %OPTICS_ERROR_INVALID_PARAMETER: no such unit ("Invalid optics index");
+ * - %OPTICS_ERROR_NOT_SUPPORTED: no focus control ("Focus control is not provided");
+ * - %OPTICS_ERROR_DBUS_CONNECTION, %OPTICS_ERROR_DBUS_CALL: the bus or the
+ *   optics daemon failed or refused;
+ * - %OPTICS_ERROR_INTERNAL: a malformed capability reply.
+ *
+ * D-Bus exchanges: one "Stop" of "com.vorn.Focus1" to the optics daemon.
+ *
+ * Returns: (skip): %TRUE on success, %FALSE with @error set
+ */
 OPTICS_API gboolean optics_stop_focus(guint32 optics_index, GError **error);
+/**
+ * optics_get_focus_moving:
+ * @optics_index: the unit, from 0
+ * @moving: (out): whether the focus drive is moving
+ * @error: return location for an error, not %NULL and empty
+ *
+ * Tells whether the focus drive is moving, for example during a focus search.
+ * Needs focus control.
+ *
+ * Errors, by code:
+ *
+ * - %OPTICS_ERROR_INVALID_PARAMETER: no such unit ("Invalid optics index");
+ * - %OPTICS_ERROR_NOT_SUPPORTED: no focus control ("Focus control is not provided");
+ * - %OPTICS_ERROR_DBUS_CONNECTION, %OPTICS_ERROR_DBUS_CALL: the bus or the
+ *   optics daemon failed or refused;
+ * - %OPTICS_ERROR_INTERNAL: a value that is not a boolean.
+ *
+ * D-Bus exchanges: one read of the property "isMoving" of "com.vorn.Focus1"
+ * from the optics daemon.
+ *
+ * Returns: (skip): %TRUE on success, %FALSE with @error set
+ */
 OPTICS_API gboolean optics_get_focus_moving(guint32 optics_index, gboolean *moving,
                                             GError **error);
 
 /* Day/night */
+
+/**
+ * optics_set_daynight_state:
+ * @optics_index: the unit, from 0
+ * @state: the state
+ * @error: return location for an error, not %NULL and empty
+ *
+ * Sets the day/night state. No capability is checked: a unit whose day/night
+ * cannot be controlled is refused by the optics daemon
+ * (%OPTICS_ERROR_DBUS_CALL); [func@Optics.is_daynight_controllable] asks first.
+ *
+ * Errors, by code:
+ *
+ * - %OPTICS_ERROR_INVALID_PARAMETER: no such unit ("Invalid optics index",
+ *   checked first); a @state outside [enum@Optics.DaynightState] ("Invalid daynight
+ *   state"), nothing sent;
+ * - %OPTICS_ERROR_DBUS_CONNECTION, %OPTICS_ERROR_DBUS_CALL: the bus or the
+ *   optics daemon failed or refused.
+ *
+ * D-Bus exchanges: one "SetDayNight" of "com.vorn.DayNight1" to the optics
+ * daemon, with the state's name ("day", "night").
+ *
+ * Returns: (skip): %TRUE on success, %FALSE with @error set
+ */
 OPTICS_API gboolean optics_set_daynight_state(guint32 optics_index,
                                               OpticsDaynightState state, GError **error);
+/**
+ * optics_get_daynight_state:
+ * @optics_index: the unit, from 0
+ * @state: (out): the state
+ * @error: return location for an error, not %NULL and empty
+ *
+ * Reads the day/night state. No capability is checked.
+ *
+ * Errors, by code:
+ *
+ * - %OPTICS_ERROR_INVALID_PARAMETER: no such unit ("Invalid optics index");
+ * - %OPTICS_ERROR_UNEXPECTED_RETURN: the daemon answered a name that is no
+ *   state ("Invalid daynight state: %s", with the name);
+ * - %OPTICS_ERROR_DBUS_CONNECTION, %OPTICS_ERROR_DBUS_CALL: the bus or the
+ *   optics daemon failed or refused;
+ * - %OPTICS_ERROR_INTERNAL: a reply without a string.
+ *
+ * D-Bus exchanges: one "GetDayNight" of "com.vorn.DayNight1" to the optics daemon.
+ *
+ * Returns: (skip): %TRUE on success, %FALSE with @error set
+ */
 OPTICS_API gboolean optics_get_daynight_state(guint32 optics_index,
                                               OpticsDaynightState *state, GError **error);
+/**
+ * optics_set_daynight_mode:
+ * @optics_index: the unit, from 0
+ * @mode: the mode
+ * @error: return location for an error, not %NULL and empty
+ *
+ * Sets the day/night mode. No capability is checked: a unit whose day/night
+ * cannot be controlled is refused by the optics daemon (%OPTICS_ERROR_DBUS_CALL).
+ *
+ * Errors, by code:
+ *
+ * - %OPTICS_ERROR_INVALID_PARAMETER: no such unit ("Invalid optics index",
+ *   checked first); a @mode outside [enum@Optics.DaynightMode] ("Invalid daynight
+ *   mode"), nothing sent;
+ * - %OPTICS_ERROR_DBUS_CONNECTION, %OPTICS_ERROR_DBUS_CALL: the bus or the
+ *   optics daemon failed or refused.
+ *
+ * D-Bus exchanges: one "SetDayNightMode" of "com.vorn.DayNight1" to the optics
+ * daemon, with the mode's name ("on", "off", "auto").
+ *
+ * Returns: (skip): %TRUE on success, %FALSE with @error set
+ */
 OPTICS_API gboolean optics_set_daynight_mode(guint32 optics_index, OpticsDaynightMode mode,
                                              GError **error);
+/**
+ * optics_get_daynight_mode:
+ * @optics_index: the unit, from 0
+ * @mode: (out): the mode
+ * @error: return location for an error, not %NULL and empty
+ *
+ * Reads the day/night mode. No capability is checked.
+ *
+ * Errors, by code:
+ *
+ * - %OPTICS_ERROR_INVALID_PARAMETER: no such unit ("Invalid optics index");
+ * - %OPTICS_ERROR_UNEXPECTED_RETURN: the daemon answered a name that is no
+ *   mode ("Invalid daynight mode: %s", with the name);
+ * - %OPTICS_ERROR_DBUS_CONNECTION, %OPTICS_ERROR_DBUS_CALL: the bus or the
+ *   optics daemon failed or refused;
+ * - %OPTICS_ERROR_INTERNAL: a reply without a string.
+ *
+ * D-Bus exchanges: one "GetDayNightMode" of "com.vorn.DayNight1" to the
+ * optics daemon.
+ *
+ * Returns: (skip): %TRUE on success, %FALSE with @error set
+ */
 OPTICS_API gboolean optics_get_daynight_mode(guint32 optics_index, OpticsDaynightMode *mode,
                                              GError **error);
-/* TRUE: controllable. FALSE: not controllable, or failure when *error is set. */
+/**
+ * optics_is_daynight_controllable:
+ * @optics_index: the unit, from 0
+ * @error: return location for an error, not %NULL and empty
+ *
+ * Asks whether the unit's day/night can be controlled. Unlike every other
+ * function, the result is the answer: %FALSE with @error still empty means
+ * "not controllable"; %FALSE with @error set means the question failed.
+ *
+ * Errors, by code:
+ *
+ * - %OPTICS_ERROR_INVALID_PARAMETER: no such unit ("Invalid optics index");
+ * - %OPTICS_ERROR_DBUS_CONNECTION, %OPTICS_ERROR_DBUS_CALL: the bus or the
+ *   optics daemon failed or refused;
+ * - %OPTICS_ERROR_INTERNAL: a value that is not a boolean.
+ *
+ * D-Bus exchanges: one read of the property "ControllableDayNight" of
+ * "com.vorn.DayNight1" from the optics daemon; not cached.
+ *
+ * Returns: %TRUE when the day/night is controllable; %FALSE when it is not,
+ *   or on failure with @error set
+ */
 OPTICS_API gboolean optics_is_daynight_controllable(guint32 optics_index, GError **error);
 
 /* Maintenance and status */
+
+/**
+ * optics_calibrate:
+ * @optics_index: the unit, from 0
+ * @error: return location for an error, not %NULL and empty
+ *
+ * Asks the optics daemon to calibrate the unit's optics and returns when it
+ * has taken the request; [func@Optics.get_reset_status] follows the work. No
+ * capability is checked.
+ *
+ * Errors, by code:
+ *
+ * - %OPTICS_ERROR_INVALID_PARAMETER: no such unit ("Invalid optics index");
+ * - %OPTICS_ERROR_DBUS_CONNECTION, %OPTICS_ERROR_DBUS_CALL: the bus or the
+ *   optics daemon failed or refused.
+ *
+ * D-Bus exchanges: one "Reset" of "com.vorn.Optics2" to the optics daemon.
+ *
+ * Returns: (skip): %TRUE on success, %FALSE with @error set
+ */
 OPTICS_API gboolean optics_calibrate(guint32 optics_index, GError **error);
+/**
+ * optics_reset_positions:
+ * @optics_index: the unit, from 0
+ * @selector_1: reset the first position
+ * @selector_2: reset the second position
+ * @selector_3: reset the third position
+ * @selector_4: reset the fourth position
+ * @error: return location for an error, not %NULL and empty
+ *
+ * Resets the selected optics positions; which position each selector names
+ * is the optics daemon's. With all four %FALSE it succeeds at once, without
+ * an exchange (the index is still checked). No capability is checked.
+ *
+ * Errors, by code:
+ *
+ * - %OPTICS_ERROR_INVALID_PARAMETER: no such unit ("Invalid optics index");
+ * - %OPTICS_ERROR_RESET_POSITIONS: the optics daemon answered that it did not
+ *   reset them;
+ * - %OPTICS_ERROR_DBUS_CONNECTION, %OPTICS_ERROR_DBUS_CALL: the bus or the
+ *   optics daemon failed or refused;
+ * - %OPTICS_ERROR_INTERNAL: a reply without a boolean.
+ *
+ * D-Bus exchanges: one "ResetPositions" of "com.vorn.Optics2" to the optics
+ * daemon, with the four selectors in order; none when all are %FALSE.
+ *
+ * Returns: (skip): %TRUE on success, %FALSE with @error set
+ */
 OPTICS_API gboolean optics_reset_positions(guint32 optics_index, gboolean selector_1,
                                            gboolean selector_2, gboolean selector_3,
                                            gboolean selector_4, GError **error);
+/**
+ * optics_get_camerablock_status:
+ * @optics_index: the unit, from 0
+ * @status: (out): the camera block's driver status number, from 0 to 65536
+ * @error: return location for an error, not %NULL and empty
+ *
+ * Reads the driver status number that the optics daemon reports for the
+ * unit's camera block; its meaning is the daemon's. No capability is checked.
+ *
+ * Errors, by code:
+ *
+ * - %OPTICS_ERROR_INVALID_PARAMETER: no such unit ("Invalid optics index");
+ * - %OPTICS_ERROR_UNEXPECTED_RETURN: a number outside [0, 65536] ("Invalid
+ *   camblock status: %d");
+ * - %OPTICS_ERROR_DBUS_CONNECTION, %OPTICS_ERROR_DBUS_CALL: the bus or the
+ *   optics daemon failed or refused;
+ * - %OPTICS_ERROR_INTERNAL: a reply without a 32-bit integer.
+ *
+ * D-Bus exchanges: one "GetDriverStatus" of "com.vorn.Optics2" to the optics
+ * daemon.
+ *
+ * Returns: (skip): %TRUE on success, %FALSE with @error set
+ */
 OPTICS_API gboolean optics_get_camerablock_status(guint32 optics_index, gint32 *status,
                                                   GError **error);
+/**
+ * optics_get_reset_status:
+ * @optics_index: the unit, from 0
+ * @status: (out): the reset status
+ * @error: return location for an error, not %NULL and empty
+ *
+ * Reads the state of the unit's position reset. No capability is checked.
+ *
+ * Errors, by code:
+ *
+ * - %OPTICS_ERROR_INVALID_PARAMETER: no such unit ("Invalid optics index");
+ * - %OPTICS_ERROR_UNEXPECTED_RETURN: a name that is no [enum@Optics.ResetStatus]
+ *   ("Invalid reset status: %s", with the name);
+ * - %OPTICS_ERROR_DBUS_CONNECTION, %OPTICS_ERROR_DBUS_CALL: the bus or the
+ *   optics daemon failed or refused;
+ * - %OPTICS_ERROR_INTERNAL: a value that is not a string.
+ *
+ * D-Bus exchanges: one read of the property "ResetStatus" of
+ * "com.vorn.Optics2" from the optics daemon.
+ *
+ * Returns: (skip): %TRUE on success, %FALSE with @error set
+ */
 OPTICS_API gboolean optics_get_reset_status(guint32 optics_index, OpticsResetStatus *status,
                                             GError **error);
 
 /* Field of view, in degrees */
+
+/**
+ * optics_get_fov_limits:
+ * @optics_index: the unit, from 0
+ * @wide_horizontal: (out): the horizontal field of view at the wide end, in
+ *   degrees, from 0 to 360
+ * @wide_vertical: (out): the vertical field of view at the wide end
+ * @tele_horizontal: (out): the horizontal field of view at the tele end
+ * @tele_vertical: (out): the vertical field of view at the tele end
+ * @error: return location for an error, not %NULL and empty
+ *
+ * Reads the unit's field of view at both ends of the zoom, all four together.
+ * No capability is checked: a unit without zoom or focus answers too.
+ *
+ * Errors, by code:
+ *
+ * - %OPTICS_ERROR_INVALID_PARAMETER: no such unit ("Invalid optics index");
+ * - %OPTICS_ERROR_UNEXPECTED_RETURN: an angle outside [0, 360], the first one
+ *   named ("Invalid wide horizontal fov: %f", ... "Invalid tele vertical fov:
+ *   %f"); none of the four written;
+ * - %OPTICS_ERROR_DBUS_CONNECTION, %OPTICS_ERROR_DBUS_CALL: the bus or the
+ *   image daemon failed or refused;
+ * - %OPTICS_ERROR_INTERNAL: an angle missing from the answer or not a double.
+ *
+ * D-Bus exchanges: one "GetMany" of "com.vorn.ExtendedProperties" to the image
+ * daemon of the unit's channel, for the four angles at once; not cached.
+ *
+ * Returns: (skip): %TRUE on success, %FALSE with @error set
+ */
 OPTICS_API gboolean optics_get_fov_limits(guint32 optics_index, gdouble *wide_horizontal,
                                           gdouble *wide_vertical, gdouble *tele_horizontal,
                                           gdouble *tele_vertical, GError **error);

@@ -9,7 +9,7 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
 jobs=${1:-$(nproc)}
-packages="liboptics0 liboptics-dev opticsctl optics-sim"
+packages="liboptics0 liboptics-dev gir1.2-optics-0 opticsctl optics-sim"
 
 fail() { echo "package check: $*" >&2; exit 1; }
 expect() {  # expect WHAT EXPECTED_FILE ACTUAL_FILE
@@ -98,6 +98,13 @@ cmake -S "$here/cmake" -B "$work/cmake" >"$work/cmake.log" 2>&1 &&
 printf 'headers %s\nunit 0: zoom 1, focus 1, continuous 1, installation 0, autofocus 1\n' \
   "$version" >"$work/expected"
 expect "CMake consumer" "$work/expected" "$work/cmake.out"
+
+# The typelib from its package, from Debian's Python as an application would.
+/usr/bin/python3 -c 'import gi; gi.require_version("Optics", "0"); from gi.repository import Optics
+c = Optics.get_capabilities(0); print("zoom", int(c.zoom_supported), "focus", int(c.focus_supported))' \
+  >"$work/python.out" 2>&1 || { cat "$work/python.out" >&2; fail "Python cannot use the packaged typelib"; }
+echo "zoom 1, focus 1" | tr -d , >"$work/expected"
+expect "Python on the packaged typelib" "$work/expected" "$work/python.out"
 
 /usr/bin/opticsctl units >"$work/units.out"
 printf 'unit 0: zoom, continuous focus, autofocus\nunit 1: installation focus, autofocus\n' >"$work/expected"

@@ -1,0 +1,109 @@
+# The GIR and typelib of the public API (optics.h only: the lower layers are
+# the tools' API, not the applications'), built whenever the scanner is found.
+find_program(G_IR_SCANNER g-ir-scanner)
+find_program(G_IR_COMPILER g-ir-compiler)
+
+if(NOT G_IR_SCANNER OR NOT G_IR_COMPILER)
+  message(STATUS "g-ir-scanner or g-ir-compiler not found: no GIR, no typelib")
+  return()
+endif()
+# In a sanitizer build, the scanner's dumper program and the Python suite's
+# interpreter load an instrumented library: the dumper is linked with the
+# sanitizers, and the interpreter gets their runtimes preloaded. Leak checking
+# stays off there, as neither program frees what it holds at exit.
+set(OPTICS_GIR_SCANNER_ENV CC=${CMAKE_C_COMPILER})
+set(OPTICS_PYTHON_SANITIZER_ENV "")
+if(OPTICS_SANITIZE)
+  execute_process(COMMAND ${CMAKE_C_COMPILER} -print-file-name=libasan.so
+                  OUTPUT_VARIABLE OPTICS_LIBASAN OUTPUT_STRIP_TRAILING_WHITESPACE)
+  execute_process(COMMAND ${CMAKE_C_COMPILER} -print-file-name=libubsan.so
+                  OUTPUT_VARIABLE OPTICS_LIBUBSAN OUTPUT_STRIP_TRAILING_WHITESPACE)
+  list(APPEND OPTICS_GIR_SCANNER_ENV "LDFLAGS=-fsanitize=address,undefined"
+       "ASAN_OPTIONS=detect_leaks=0")
+  set(OPTICS_PYTHON_SANITIZER_ENV
+      "LD_PRELOAD=${OPTICS_LIBASAN}:${OPTICS_LIBUBSAN}"
+      "ASAN_OPTIONS=detect_leaks=0"
+      "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+endif()
+
+set(OPTICS_GIR ${CMAKE_CURRENT_BINARY_DIR}/Optics-0.gir)
+set(OPTICS_TYPELIB ${CMAKE_CURRENT_BINARY_DIR}/Optics-0.typelib)
+set(OPTICS_GIR_HEADER ${CMAKE_CURRENT_SOURCE_DIR}/include/optics.h)
+
+add_custom_command(
+  OUTPUT ${OPTICS_GIR}
+  COMMAND ${CMAKE_COMMAND} -E env ${OPTICS_GIR_SCANNER_ENV}
+          ${G_IR_SCANNER} --quiet --warn-all --warn-error
+          --namespace=Optics --nsversion=0
+          --symbol-prefix=optics --identifier-prefix=Optics
+          --include=GLib-2.0 --pkg=glib-2.0 --pkg-export=liboptics
+          --c-include=optics.h
+          --library=optics --library-path=$<TARGET_FILE_DIR:optics>
+          -I${CMAKE_CURRENT_SOURCE_DIR}/include -I${CMAKE_CURRENT_BINARY_DIR}/include
+          --output=${OPTICS_GIR}
+          ${OPTICS_GIR_HEADER}
+  DEPENDS ${OPTICS_GIR_HEADER} ${CMAKE_CURRENT_BINARY_DIR}/include/optics_version.h optics
+  WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+  COMMENT "Scanning optics.h into Optics-0.gir"
+  VERBATIM)
+
+add_custom_command(
+  OUTPUT ${OPTICS_TYPELIB}
+  COMMAND ${G_IR_COMPILER} --output=${OPTICS_TYPELIB} ${OPTICS_GIR}
+  DEPENDS ${OPTICS_GIR}
+  COMMENT "Compiling Optics-0.typelib"
+  VERBATIM)
+
+add_custom_target(optics-gir ALL DEPENDS ${OPTICS_GIR} ${OPTICS_TYPELIB})
+
+install(FILES ${OPTICS_GIR} DESTINATION ${CMAKE_INSTALL_DATADIR}/gir-1.0)
+install(FILES ${OPTICS_TYPELIB} DESTINATION ${CMAKE_INSTALL_LIBDIR}/girepository-1.0)
+
+# Debian's python3, the one that has PyGObject.
+find_program(OPTICS_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
+if(OPTICS_PYTHON3)
+  execute_process(COMMAND ${OPTICS_PYTHON3} -c "import gi, pytest"
+                  RESULT_VARIABLE OPTICS_PYTHON_MODULES_MISSING OUTPUT_QUIET ERROR_QUIET)
+endif()
+
+# The Python suite drives the typelib against optics-sim, as an application would.
+if(OPTICS_TESTS AND OPTICS_PYTHON3)
+  add_test(NAME reference_complete
+    COMMAND ${OPTICS_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/docs/check_complete.py ${OPTICS_GIR})
+  if(OPTICS_PYTHON_MODULES_MISSING)
+    message(STATUS "python3-gi or python3-pytest missing: no Python suite")
+  else()
+    add_test(NAME python_suite
+      COMMAND ${OPTICS_PYTHON3} -m pytest -q -p no:cacheprovider
+              ${CMAKE_CURRENT_SOURCE_DIR}/tests/python)
+    set(OPTICS_PYTHON_ENV
+        "GI_TYPELIB_PATH=${CMAKE_CURRENT_BINARY_DIR}"
+        "LD_LIBRARY_PATH=$<TARGET_FILE_DIR:optics>"
+        "OPTICS_SIM=$<TARGET_FILE:optics-sim>"
+        "OPTICS_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}"
+        "PYTHONDONTWRITEBYTECODE=1"
+        ${OPTICS_PYTHON_SANITIZER_ENV})
+    set_tests_properties(python_suite PROPERTIES TIMEOUT 300 ENVIRONMENT "${OPTICS_PYTHON_ENV}")
+  endif()
+endif()
+
+# The HTML reference, from the GIR and the overview page: cmake --build build
+# --target docs, into build/docs. An undocumented symbol or a broken link fails it.
+find_program(GI_DOCGEN gi-docgen)
+if(GI_DOCGEN AND OPTICS_PYTHON3)
+  set(OPTICS_DOCS_DIR ${CMAKE_CURRENT_BINARY_DIR}/docs)
+  configure_file(docs/optics.toml.in ${CMAKE_CURRENT_BINARY_DIR}/optics.toml @ONLY)
+  add_custom_target(docs
+    COMMAND ${OPTICS_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/docs/check_complete.py ${OPTICS_GIR}
+    COMMAND ${GI_DOCGEN} check --quiet --fatal-warnings
+            -C ${CMAKE_CURRENT_BINARY_DIR}/optics.toml ${OPTICS_GIR}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${OPTICS_DOCS_DIR}
+    COMMAND ${GI_DOCGEN} generate --quiet --fatal-warnings
+            -C ${CMAKE_CURRENT_BINARY_DIR}/optics.toml
+            --content-dir ${CMAKE_CURRENT_SOURCE_DIR}/docs
+            --output-dir ${OPTICS_DOCS_DIR} --no-namespace-dir ${OPTICS_GIR}
+    DEPENDS optics-gir ${CMAKE_CURRENT_SOURCE_DIR}/docs/overview.md
+            ${CMAKE_CURRENT_SOURCE_DIR}/docs/urlmap.js
+    COMMENT "Building the reference into ${OPTICS_DOCS_DIR}"
+    VERBATIM)
+endif()

@@ -1,0 +1,5 @@
+// Where the reference links for the types of the libraries it builds on.
+baseURLs = [
+    [ 'GLib', 'https://docs.gtk.org/glib/' ],
+    [ 'Gio', 'https://docs.gtk.org/gio/' ],
+]

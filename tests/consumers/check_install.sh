@@ -9,10 +9,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "$1" && pwd)
 
 work=$(mktemp -d)
-sim_pid=
+. "$here/sim.sh"
 cleanup() {
   # optics-sim stops the bus it started.
-  if [ -n "$sim_pid" ]; then kill "$sim_pid" 2>/dev/null || :; wait "$sim_pid" 2>/dev/null || :; fi
+  stop_sim
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -34,16 +34,7 @@ libdir=$(dirname "$(find "$prefix" -name liboptics.so.0)")
 [ "$(cd "$(PKG_CONFIG_PATH=$pcdir pkg-config --variable=prefix liboptics)" && pwd)" = "$prefix" ] ||
   fail "the pkg-config file does not find its prefix"
 
-"$prefix/bin/optics-sim" --private --config "$here/device.conf" >"$work/sim.out" &
-sim_pid=$!
-for _ in $(seq 200); do
-  grep -q '^DBUS_SYSTEM_BUS_ADDRESS=' "$work/sim.out" && break
-  kill -0 "$sim_pid" 2>/dev/null || break
-  sleep 0.05
-done
-address=$(sed -n 's/^DBUS_SYSTEM_BUS_ADDRESS=//p' "$work/sim.out")
-[ -n "$address" ] || fail "the installed optics-sim did not start"
-export DBUS_SYSTEM_BUS_ADDRESS="$address"
+start_sim "$prefix/bin/optics-sim" --config "$here/device.conf" || fail "the installed optics-sim did not start"
 
 version=$(PKG_CONFIG_PATH=$pcdir pkg-config --modversion liboptics)
 cat >"$work/expected" <<EOT

@@ -26,11 +26,11 @@ for p in $packages; do
 done
 
 work=$(mktemp -d)
-sim_pid=
+. "$here/sim.sh"
 ours=
 cleanup() {
   status=$?
-  if [ -n "$sim_pid" ]; then kill "$sim_pid" 2>/dev/null || :; wait "$sim_pid" 2>/dev/null || :; fi
+  stop_sim
   # shellcheck disable=SC2086
   [ -z "$ours" ] || $sudo dpkg --purge $ours >"$work/purge.log" 2>&1 || { cat "$work/purge.log" >&2; status=1; }
   if [ -f "$work/before" ]; then
@@ -71,16 +71,7 @@ $sudo dpkg -i $debs >"$work/install.log" 2>&1 || { cat "$work/install.log" >&2; 
 echo "package check: dpkg -i ok"
 if readelf -d /usr/bin/opticsctl | grep -q -E 'RPATH|RUNPATH'; then fail "the packaged opticsctl has a run path"; fi
 
-/usr/bin/optics-sim --private >"$work/sim.out" &
-sim_pid=$!
-for _ in $(seq 200); do
-  grep -q '^DBUS_SYSTEM_BUS_ADDRESS=' "$work/sim.out" && break
-  kill -0 "$sim_pid" 2>/dev/null || break
-  sleep 0.05
-done
-address=$(sed -n 's/^DBUS_SYSTEM_BUS_ADDRESS=//p' "$work/sim.out")
-[ -n "$address" ] || fail "the installed optics-sim did not start"
-export DBUS_SYSTEM_BUS_ADDRESS="$address"
+start_sim /usr/bin/optics-sim || fail "the installed optics-sim did not start"
 
 # The README's example, built as the README says.
 sed -n '/^## Building against it/,/^## /p' "$top/README.md" | sed -n '/^```c$/,/^```$/p' | sed '1d;$d' >"$work/app.c"

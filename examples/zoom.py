@@ -5,8 +5,9 @@
 
 Without a camera, against the simulator:
 
-    eval "$(build/optics-sim --private &)"; export DBUS_SYSTEM_BUS_ADDRESS
+    eval "$(build/optics-sim --private --daemon)"
     GI_TYPELIB_PATH=build LD_LIBRARY_PATH=build /usr/bin/python3 examples/zoom.py 0.5
+    kill "$OPTICS_SIM_PID"
 """
 
 import sys

@@ -24,6 +24,9 @@
 
 namespace optics_sim {
 
+// The device model keeps the enumerations as the names on the wire.
+using namespace optics_names;
+
 using Value = optics::SharedVariant;
 // Takes a GVariant into a shared owner, sinking a floating reference (for
 // values being built); nullptr stays null.

@@ -1,58 +1,29 @@
 #include "names.h"
 
-#include <glib-object.h>
-
+#include "enum_names.h"
 #include "glib_owners.h"
 #include "optics.h"
 #include "optics_lowlevel.h"
 
 namespace opticsctl {
 
-namespace {
-
-// The library names reset statuses only in the direction it reads them; the
-// other direction comes from the enumeration type it registers for them.
-const char *reset_status_name(gint32 value) {
-  enum_utils_string_to_reset_status("ready");  // makes sure the type is registered
-  GType type = g_type_from_name("ResetStatuses");
-  if (type == 0) return nullptr;
-  // The class of a static type is never finalised; this reference is held
-  // as the library holds its own.
-  auto *klass = static_cast<GEnumClass *>(g_type_class_ref(type));
-  GEnumValue *v = g_enum_get_value(klass, value);
-  return v != nullptr ? v->value_name : nullptr;
-}
-
-const char *to_string(Enumeration e, gint32 value) {
+const std::vector<std::string> &names_of(Enumeration e) {
   switch (e) {
     case Enumeration::DaynightState:
-      return enum_utils_daynight_state_to_string(value);
+      return optics_names::daynight_state_names();
     case Enumeration::DaynightMode:
-      return enum_utils_daynight_mode_to_string(value);
+      return optics_names::daynight_mode_names();
     case Enumeration::TraceMode:
-      return enum_utils_trace_mode_to_string(value);
+      return optics_names::trace_mode_names();
     case Enumeration::ResetStatus:
-      return reset_status_name(value);
+      return optics_names::reset_status_names();
   }
-  return nullptr;
-}
-
-}  // namespace
-
-std::vector<std::string> names_of(Enumeration e) {
-  std::vector<std::string> names;
-  // Values run from 0 without gaps in all four.
-  for (gint32 v = 0;; v++) {
-    const char *name = to_string(e, v);
-    if (name == nullptr) break;
-    names.push_back(name);
-  }
-  return names;
+  g_assert_not_reached();
 }
 
 std::string name_of(Enumeration e, gint32 value) {
-  const char *name = to_string(e, value);
-  return name != nullptr ? name : "unknown";
+  const std::vector<std::string> &names = names_of(e);
+  return value >= 0 && static_cast<size_t>(value) < names.size() ? names[value] : "unknown";
 }
 
 gint32 value_of(Enumeration e, const std::string &text) {
@@ -68,7 +39,7 @@ gint32 value_of(Enumeration e, const std::string &text) {
       break;
   }
   // Trace modes are only sent, so the library has no lookup by name for them.
-  const std::vector<std::string> names = names_of(e);
+  const std::vector<std::string> &names = names_of(e);
   for (size_t v = 0; v < names.size(); v++)
     if (names[v] == lower.get()) return static_cast<gint32>(v);
   return -1;

@@ -13,7 +13,7 @@ namespace opticsctl {
 enum class Enumeration { DaynightState, DaynightMode, TraceMode, ResetStatus };
 
 // Every name of the enumeration, in value order.
-std::vector<std::string> names_of(Enumeration e);
+const std::vector<std::string> &names_of(Enumeration e);
 // The name of `value`, or "unknown" for a value the library does not name.
 std::string name_of(Enumeration e, gint32 value);
 // The value named `text` (case does not matter), or -1.

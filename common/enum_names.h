@@ -1,14 +1,15 @@
 // The wire names of the enumerations the optics daemon sends and takes as
-// text, as the library names them: the simulator spells none of them itself.
-#ifndef OPTICS_SIM_ENUM_NAMES_H
-#define OPTICS_SIM_ENUM_NAMES_H
+// text, as the library names them, for the simulator and opticsctl alike:
+// neither spells one of them itself.
+#ifndef OPTICS_ENUM_NAMES_H
+#define OPTICS_ENUM_NAMES_H
 
 #include <string>
 #include <vector>
 
 #include "optics_lowlevel.h"
 
-namespace optics_sim {
+namespace optics_names {
 
 // Every name of each enumeration, in value order.
 const std::vector<std::string> &daynight_state_names();
@@ -24,6 +25,6 @@ const std::string &reset_status_name(OpticsResetStatus status);
 
 bool is_name(const std::vector<std::string> &names, const std::string &name);
 
-}  // namespace optics_sim
+}  // namespace optics_names
 
-#endif  // OPTICS_SIM_ENUM_NAMES_H
+#endif  // OPTICS_ENUM_NAMES_H

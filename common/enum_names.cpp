@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace optics_sim {
+namespace optics_names {
 
 namespace {
 
@@ -27,8 +27,8 @@ const gchar *reset_status_text(gint32 status) {
 
 }  // namespace
 
-// Filled once, on first use: the library's registration is then behind us,
-// and the simulator's thread only reads.
+// Filled once, on first use (thread-safe statics): the library's
+// registration is then behind us, and later callers only read.
 const std::vector<std::string> &daynight_state_names() {
   static const std::vector<std::string> names = names_of(enum_utils_daynight_state_to_string);
   return names;
@@ -67,4 +67,4 @@ bool is_name(const std::vector<std::string> &names, const std::string &name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-}  // namespace optics_sim
+}  // namespace optics_names

@@ -577,13 +577,6 @@ void print_report(const std::vector<Operation> &ops, const std::map<std::string,
            growth.after_kib - growth.before_kib < 1024 ? "met" : "NOT met");
 }
 
-const Stage *stage_for_signals = nullptr;
-
-void on_signal(int sig) {
-  if (stage_for_signals != nullptr) stage_for_signals->kill_now();
-  _exit(128 + sig);
-}
-
 long option_value(const char *arg, const char *name, long fallback) {
   const size_t n = strlen(name);
   if (strncmp(arg, name, n) != 0 || arg[n] != '=') return fallback;
@@ -640,10 +633,7 @@ int main(int argc, char **argv) {
     fprintf(stderr, "cannot set the stage: %s\n", problem.c_str());
     return 1;
   }
-  stage_for_signals = &stage;
-  signal(SIGINT, on_signal);
-  signal(SIGTERM, on_signal);
-  setenv("DBUS_SYSTEM_BUS_ADDRESS", stage.address().c_str(), 1);
+  stage.serve_this_process();
   optics::Owned<GError> error;
   if (!control.connect(stage.address(), optics::out(error)) || !hold_bus(true)) {
     fprintf(stderr, "cannot reach the bus: %s\n", error ? error->message : "");

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "simulator.h"
@@ -152,6 +153,24 @@ void Stage::stop() {
 void Stage::kill_now() const {
   if (sim_pid_ > 0) kill(sim_pid_, SIGTERM);
   if (bus_.pid() > 0) kill(bus_.pid(), SIGTERM);
+}
+
+namespace {
+
+const Stage *stage_for_signals = nullptr;
+
+void on_signal(int sig) {
+  if (stage_for_signals != nullptr) stage_for_signals->kill_now();
+  _exit(128 + sig);
+}
+
+}  // namespace
+
+void Stage::serve_this_process() const {
+  stage_for_signals = this;
+  signal(SIGINT, on_signal);
+  signal(SIGTERM, on_signal);
+  setenv("DBUS_SYSTEM_BUS_ADDRESS", address_.c_str(), 1);
 }
 
 Control::~Control() {

@@ -27,6 +27,9 @@ class Stage {
   const std::string &address() const { return address_; }
   // Ends both processes at once; safe in a signal handler.
   void kill_now() const;
+  // Points this process's system bus at the stage, and lets SIGINT and
+  // SIGTERM end the stage's processes before this one exits.
+  void serve_this_process() const;
 
  private:
   optics_sim::PrivateBus bus_;

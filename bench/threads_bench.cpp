@@ -184,13 +184,6 @@ Run median_run(std::vector<Run> runs) {
   return runs[runs.size() / 2];
 }
 
-const optics_bench::Stage *stage_for_signals = nullptr;
-
-void on_signal(int sig) {
-  if (stage_for_signals != nullptr) stage_for_signals->kill_now();
-  _exit(128 + sig);
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -229,11 +222,8 @@ int main(int argc, char **argv) {
     fprintf(stderr, "cannot set the stage: %s\n", problem.c_str());
     return 1;
   }
-  stage_for_signals = &stage;
-  signal(SIGINT, on_signal);
-  signal(SIGTERM, on_signal);
+  stage.serve_this_process();
   find_stage(&bus_pid, &sim_pid);
-  setenv("DBUS_SYSTEM_BUS_ADDRESS", stage.address().c_str(), 1);
   optics_bench::Control control;
   optics::Owned<GError> error;
   held_bus.reset(g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, optics::out(error)));

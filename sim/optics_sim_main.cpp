@@ -141,6 +141,7 @@ int serve(const Options &options, optics_sim::Device device, int ready) {
     });
 
   optics_sim::Simulator sim(std::move(device));
+  sim.keep_log(false);
   if (options.log) sim.set_call_observer(log_call);
   if (!sim.start(address, optics::out(error))) {
     fprintf(stderr, "optics-sim: %s\n", error->message);

@@ -376,6 +376,12 @@ void Simulator::clear_log() {
   log_.clear();
 }
 
+void Simulator::keep_log(bool keep) {
+  std::lock_guard<std::mutex> lock(mu_);
+  keep_log_ = keep;
+  if (!keep) log_.clear();
+}
+
 Simulator::Load Simulator::load() const {
   Load l;
   l.calls = load_calls_;
@@ -461,7 +467,7 @@ void Simulator::handle(GDBusMessage *message) {
   Answer answer;
   {
     std::lock_guard<std::mutex> lock(mu_);
-    log_.push_back(call);
+    if (keep_log_) log_.push_back(call);
     observer = observer_;
     answer = scripted_answer(call);
   }

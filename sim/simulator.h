@@ -224,6 +224,10 @@ class Simulator {
   void script_always(const Match &match, Answer answer);
   void clear_scripts();
 
+  // Whether each call is kept for calls() and count() (the tests read them);
+  // optics-sim keeps none, so its memory stays flat however long it serves.
+  void keep_log(bool keep);
+
   std::vector<Call> calls() const;
   std::vector<Call> calls(const Match &match) const;
   size_t count(const Match &match) const;
@@ -281,6 +285,7 @@ class Simulator {
   Members members_;
   std::vector<Script> scripts_;
   std::vector<Call> log_;
+  bool keep_log_ = true;
   std::vector<optics::Owned<GDBusMessage>> held_;
   std::function<void(const Call &)> observer_;
   std::atomic<uint64_t> load_calls_{0}, load_handling_ns_{0}, load_turnaround_ns_{0};

@@ -60,8 +60,8 @@ constexpr Binding kGetDriverStatus     {D, nullptr, kOptics,   "GetDriverStatus"
 constexpr Binding kResetStatus         {D, nullptr, kOptics,   "ResetStatus",               P, "s", 0, 0,    "Invalid reset status: %s"};
 // clang-format on
 
-// Units found by the object manager; negative until a discovery succeeds.
-// Read and set atomically: the first count stored stays, since the cache
+// Units found by the object manager; negative until a discovery finds one.
+// Read and set atomically: the first count above 0 stays, since the cache
 // arrays are sized from it.
 gint32 nbr_of_optics = -1;
 
@@ -167,7 +167,8 @@ gint32 dbus_opticsd_optics_get_nbr_of_optics(GError **error) {
     return -1;
   }
   const gint32 count = count_units(reply.get(), error);
-  if (count < 0) return count;
+  // A daemon that lists no unit yet (as at boot) is asked again next time.
+  if (count <= 0) return count;
   // Two first discoveries may race; the count stored first is the one kept.
   g_atomic_int_compare_and_exchange(&nbr_of_optics, -1, count);
   return g_atomic_int_get(&nbr_of_optics);
@@ -298,17 +299,9 @@ gboolean dbus_opticsd_zoom_get_magnification_limits(guint32 optics_index,
                                                     gdouble *min_magnification,
                                                     gdouble *max_magnification, GError **error) {
   OPTICS_ASSERT_ERROR_LOCATION(error);
-  gint32 count = 0;
-  if (!unit_count(optics_index, &count, error)) return FALSE;
-  const gdouble *maxima = static_cast<const gdouble *>(g_atomic_pointer_get(&max_magnifications));
-  const gdouble known = maxima != nullptr ? load_maximum(&maxima[optics_index]) : 0;
-  if (known > 0) {
-    *min_magnification = 1.0;
-    *max_magnification = known;
-    return TRUE;
-  }
-  return dbus_opticsd_zoom_update_magnification_limits(optics_index, min_magnification,
-                                                       max_magnification, error);
+  bool cached = false;
+  return optics::magnification_limits(optics_index, min_magnification, max_magnification, &cached,
+                                      error);
 }
 
 gboolean dbus_opticsd_zoom_stop_zoom(guint32 optics_index, GError **error) {
@@ -464,3 +457,23 @@ gboolean dbus_opticsd_optics_get_reset_status(guint32 optics_index, OpticsResetS
 }
 
 }  // extern "C"
+
+namespace optics {
+
+gboolean magnification_limits(guint32 unit, gdouble *min_magnification,
+                              gdouble *max_magnification, bool *cached, GError **error) {
+  gint32 count = 0;
+  if (!unit_count(unit, &count, error)) return FALSE;
+  const gdouble *maxima = static_cast<const gdouble *>(g_atomic_pointer_get(&max_magnifications));
+  const gdouble known = maxima != nullptr ? load_maximum(&maxima[unit]) : 0;
+  *cached = known > 0;
+  if (*cached) {
+    *min_magnification = 1.0;
+    *max_magnification = known;
+    return TRUE;
+  }
+  return dbus_opticsd_zoom_update_magnification_limits(unit, min_magnification, max_magnification,
+                                                       error);
+}
+
+}  // namespace optics

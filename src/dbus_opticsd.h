@@ -76,4 +76,13 @@ OPTICS_API gboolean dbus_opticsd_optics_get_reset_status(guint32 optics_index,
 
 G_END_DECLS
 
+namespace optics {
+
+// The limits as dbus_opticsd_zoom_get_magnification_limits gives them;
+// `cached` tells whether they came from the cache, without an exchange.
+gboolean magnification_limits(guint32 unit, gdouble *min_magnification,
+                              gdouble *max_magnification, bool *cached, GError **error);
+
+}  // namespace optics
+
 #endif  // OPTICS_DBUS_OPTICSD_H

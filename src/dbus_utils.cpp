@@ -7,15 +7,6 @@
 
 namespace optics {
 
-Owned<GDBusConnection> system_bus(GError **error) {
-  Owned<GError> bus_error;
-  Owned<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, out(bus_error)));
-  if (!bus)
-    set_detailed_optics_error(error, OPTICS_ERROR_DBUS_CONNECTION,
-                              bus_error ? bus_error->message : "");
-  return bus;
-}
-
 Owned<GVariant> reply_child(GVariant *reply, gsize index, const GVariantType *type,
                             GError **error) {
   if (reply == nullptr || !g_variant_is_of_type(reply, G_VARIANT_TYPE_TUPLE) ||

@@ -4,6 +4,7 @@
 #ifndef OPTICS_DBUS_UTILS_H
 #define OPTICS_DBUS_UTILS_H
 
+#include "bus.h"
 #include "optics.h"
 #include "optics_error.h"
 #include "owners/glib_owners.h"
@@ -26,10 +27,6 @@ OPTICS_API GVariant *dbus_set_property_pixd(guint32 channel, const gchar *object
 G_END_DECLS
 
 namespace optics {
-
-// A reference to the process's shared system-bus connection, or nullptr with
-// code 1 carrying the bus library's message.
-Owned<GDBusConnection> system_bus(GError **error);
 
 // Child `index` of a reply tuple, when the reply has it and it has `type`;
 // otherwise code 3 and nullptr.

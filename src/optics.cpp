@@ -78,9 +78,15 @@ gboolean optics_get_zoom(guint32 optics_index, gdouble *zoom, GError **error) {
   OPTICS_ASSERT(zoom != NULL);
   if (!zoom_usable(optics_index, error)) return FALSE;
   gdouble minimum = 0, maximum = 0, magnification = 0;
-  if (!dbus_opticsd_zoom_get_magnification_limits(optics_index, &minimum, &maximum, error))
+  bool cached = false;
+  if (!optics::magnification_limits(optics_index, &minimum, &maximum, &cached, error))
     return FALSE;
   if (!dbus_opticsd_zoom_get_magnification(optics_index, &magnification, error)) return FALSE;
+  // Above a cached maximum: the maximum changed elsewhere (FBC switched by
+  // another process, a daemon restarted), so it is read again and kept.
+  if (cached && magnification > maximum &&
+      !dbus_opticsd_zoom_update_magnification_limits(optics_index, &minimum, &maximum, error))
+    return FALSE;
   const gdouble range = maximum - minimum;
   // A unit whose maximum is the minimum has one position only: zoom 0.
   *zoom = range > 0 ? (magnification - minimum) / range : 0.0;

@@ -14,7 +14,7 @@ rank() {
   case "$1" in
     optics.h | optics_assert.h | owners/glib_owners.h | glib_owners.h | validators.h) echo 0 ;;
     optics_error.h | optics_error.cpp) echo 1 ;;
-    dbus_utils.h | dbus_utils.cpp) echo 2 ;;
+    bus.h | bus.cpp | dbus_utils.h | dbus_utils.cpp) echo 2 ;;
     dbus_opticsd.h | dbus_opticsd.cpp | dbus_pixd.h | dbus_pixd.cpp) echo 3 ;;
     enum_utils.h | enum_utils.cpp) echo 3 ;;
     optics_utils.h | optics_utils.cpp) echo 4 ;;

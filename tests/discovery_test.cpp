@@ -92,20 +92,32 @@ TEST_F(DiscoveryTest, GappedPathsStillAddressUnitsByIndex) {
   EXPECT_TRUE(IsOpticsError(err.get(), 7, "Invalid parameter value: Invalid optics index"));
 }
 
-TEST_F(DiscoveryTest, NoUnitsIsCachedAndRefusesEveryIndex) {
+// A daemon that lists no unit yet (as at boot) is asked again at the next
+// call; the first count above 0 is kept and sizes the caches.
+TEST_F(DiscoveryTest, NoUnitsIsAskedAgainUntilUnitsAppear) {
   start_sim(Device::with_units(1));
-  sim().script(kManagedObjects, {Answer::reply(objects_reply({"/com/vorn/Zoom0"}))});
+  sim().script(kManagedObjects, {Answer::reply(objects_reply({"/com/vorn/Zoom0"})),
+                                 Answer::reply(objects_reply({}))});
   OpticsCapabilities caps;
   for (guint32 index : {0u, 1u}) {
     ErrorSlot err;
     EXPECT_FALSE(optics_get_capabilities(index, &caps, &err));
-    EXPECT_TRUE(IsOpticsError(err.get(), 7, "Invalid parameter value: Invalid optics index"));
+    EXPECT_TRUE(IsOpticsError(err.get(), OPTICS_ERROR_INVALID_PARAMETER,
+                              "Invalid parameter value: Invalid optics index"));
   }
-  ErrorSlot err;
-  EXPECT_FALSE(dbus_opticsd_optics_get_capabilities(0, &caps, &err));
-  EXPECT_TRUE(IsOpticsError(err.get(), 3, "Unspecified internal error"));
   EXPECT_EQ(capabilities_list, nullptr);
-  EXPECT_EQ(sim().count(kManagedObjects), 1u);
+  EXPECT_EQ(sim().count(kManagedObjects), 2u);
+
+  // The model lists its one unit now: the count is found and kept.
+  ErrorSlot err;
+  EXPECT_TRUE(optics_get_capabilities(0, &caps, &err));
+  EXPECT_EQ(err.get(), nullptr);
+  EXPECT_FALSE(optics_get_capabilities(1, &caps, &err));
+  EXPECT_TRUE(IsOpticsError(err.get(), OPTICS_ERROR_INVALID_PARAMETER,
+                            "Invalid parameter value: Invalid optics index"));
+  EXPECT_EQ(sim().count(kManagedObjects), 3u);
+  ASSERT_NE(capabilities_list, nullptr);
+  EXPECT_NE(capabilities_list[0], nullptr);
 }
 
 // Only the object manager's own reply shape is counted; anything more or

@@ -192,7 +192,6 @@ TEST_F(ZoomTest, ZoomIsReadBackOverTheCachedRange) {
       {"10", Answer::reply(d1(10)), true, 1, 0, nullptr},
       {"below the range", Answer::reply(d1(0.5)), true, -0.5 / 9, 0, nullptr},
       {"0", Answer::reply(d1(0)), true, -1.0 / 9, 0, nullptr},
-      {"1000", Answer::reply(d1(1000)), true, 111, 0, nullptr},
       {"1000.5", Answer::reply(d1(1000.5)), false, 0, 9, "Unexpected DBus return value: Invalid magnification: 1000.500000"},
       {"-0.1", Answer::reply(d1(-0.1)), false, 0, 9, "Unexpected DBus return value: Invalid magnification: -0.100000"},
       {"NaN", Answer::reply(d1(NAN)), false, 0, 9, "Unexpected DBus return value: Invalid magnification: nan"},
@@ -203,7 +202,50 @@ TEST_F(ZoomTest, ZoomIsReadBackOverTheCachedRange) {
   expect_reply_rows(
       sim(), kGetMagnification, [](double *v, GError **e) { return optics_get_zoom(0, v, e); },
       rows);
-  EXPECT_EQ(sim().count(kGetMagnification), 11u);
+  EXPECT_EQ(sim().count(kGetMagnification), 10u);
+  EXPECT_EQ(sim().count(kMaxMagnification), 0u);
+}
+
+// An answer above the cached maximum means the maximum changed elsewhere: it
+// is read again (one exchange, only then) and kept. A daemon that answers
+// above its own fresh maximum still gets its answer computed, as one below
+// the minimum does.
+TEST_F(ZoomTest, AnswerAboveTheCachedMaximumReadsTheMaximumAgain) {
+  warm_up();
+  struct Row {
+    const char *name;
+    double magnification, fresh_maximum, zoom;
+  };
+  const Row rows[] = {
+      // Over the cached 10 these gave 2.11 and 3.22.
+      {"FBC switched on elsewhere", 20.0, 20.0, 1.0},
+      {"daemon restarted with a larger maximum", 30.0, 30.0, 1.0},
+      {"between the two maxima", 15.0, 20.0, 14.0 / 19},
+      {"above its own fresh maximum", 1000.0, 10.0, 111.0},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    // The cache says 10, whatever the daemon says now.
+    max_magnifications[0] = 10.0;
+    sim().with_device([&](Device &d) {
+      d.units[0].max_magnification = row.fresh_maximum;
+      d.units[0].magnification = row.magnification;
+    });
+    sim().clear_log();
+    ErrorSlot err;
+    double zoom = -1;
+    ASSERT_TRUE(optics_get_zoom(0, &zoom, &err));
+    EXPECT_DOUBLE_EQ(zoom, row.zoom);
+    EXPECT_EQ(sim().count(kGetMagnification), 1u);
+    EXPECT_EQ(sim().count(kMaxMagnification), 1u);
+    EXPECT_EQ(max_magnifications[0], row.fresh_maximum);
+  }
+  // At or below the cached maximum nothing more is read.
+  sim().with_device([](Device &d) { d.units[0].magnification = 5.5; });
+  sim().clear_log();
+  ErrorSlot err;
+  double zoom = -1;
+  ASSERT_TRUE(optics_get_zoom(0, &zoom, &err));
   EXPECT_EQ(sim().count(kMaxMagnification), 0u);
 }
 

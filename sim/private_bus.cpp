@@ -41,10 +41,17 @@ bool read_line(int fd, std::string *line, GError **error) {
 }  // namespace
 
 bool PrivateBus::start(const std::string &config, GError **error) {
+  return start(config, "", error);
+}
+
+bool PrivateBus::start(const std::string &config, const std::string &address, GError **error) {
   stop();
   const std::string config_arg = config.empty() ? "--session" : "--config-file=" + config;
+  const std::string address_arg = "--address=" + address;
   std::vector<const gchar *> argv{"dbus-daemon", config_arg.c_str(), "--nofork",
-                                  "--print-address=1", nullptr};
+                                  "--print-address=1"};
+  if (!address.empty()) argv.push_back(address_arg.c_str());
+  argv.push_back(nullptr);
   pid_t parent = getpid();
   gint out = -1;
   if (!g_spawn_async_with_pipes(

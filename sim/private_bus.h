@@ -23,6 +23,9 @@ class PrivateBus {
   // session bus's own configuration when `config` is empty, and waits for
   // its address. Starts no thread, so a process may fork after it.
   bool start(const std::string &config, GError **error);
+  // The same, listening at `address` (such as "unix:path=/tmp/x/bus") in place
+  // of the configuration's own address, so a bus can come back where it was.
+  bool start(const std::string &config, const std::string &address, GError **error);
   // SIGTERM, then waits for the daemon; nothing when it is not running.
   void stop();
   // Calls `gone` from the thread-default main context when the daemon ends

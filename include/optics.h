@@ -311,6 +311,10 @@ typedef struct {
  * record is then cached for the process and later calls make no exchange; a
  * failed query caches nothing.
  *
+ * How long it may block: at most four exchanges on the process's first call for
+ * the unit, none once the record is cached; each waits up to 25 s for its
+ * answer.
+ *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
  */
 OPTICS_API gboolean optics_get_capabilities(guint32 optics_index,
@@ -344,6 +348,10 @@ OPTICS_API gboolean optics_get_capabilities(guint32 optics_index,
  * D-Bus exchanges: one "SetZoomTraceMode" of "com.vorn.Zoom1" to the optics
  * daemon, with the mode's name ("off", "max", "const").
  *
+ * How long it may block: at most five exchanges on the process's first call for
+ * the unit (the unit count, the capability record and the maximum are read
+ * then), one exchange once they are cached; each waits up to 25 s for its answer.
+ *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
  */
 OPTICS_API gboolean optics_set_trace_mode(guint32 optics_index, OpticsZoomTraceMode mode,
@@ -368,6 +376,10 @@ OPTICS_API gboolean optics_set_trace_mode(guint32 optics_index, OpticsZoomTraceM
  *
  * D-Bus exchanges: one "SetZoomSpeed" of "com.vorn.Zoom1" to the optics daemon.
  *
+ * How long it may block: at most five exchanges on the process's first call for
+ * the unit (the unit count, the capability record and the maximum are read
+ * then), one exchange once they are cached; each waits up to 25 s for its answer.
+ *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
  */
 OPTICS_API gboolean optics_set_zoom_speed(guint32 optics_index, gdouble speed,
@@ -391,6 +403,10 @@ OPTICS_API gboolean optics_set_zoom_speed(guint32 optics_index, gdouble speed,
  * - %OPTICS_ERROR_INTERNAL: a reply without a double.
  *
  * D-Bus exchanges: one "GetZoomSpeed" of "com.vorn.Zoom1" to the optics daemon.
+ *
+ * How long it may block: at most five exchanges on the process's first call for
+ * the unit (the unit count, the capability record and the maximum are read
+ * then), one exchange once they are cached; each waits up to 25 s for its answer.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
  */
@@ -423,8 +439,13 @@ OPTICS_API gboolean optics_get_zoom_speed(guint32 optics_index, gdouble *speed,
  *
  * D-Bus exchanges: one "SetMagnification" of "com.vorn.Zoom1" to the optics
  * daemon. The first zoom call for a unit reads its "MaxMagnification" before;
- * the maximum stays cached for the process and is read anew only by
- * [func@Optics.enable_FBC].
+ * the maximum stays cached for the process and is read anew by
+ * [func@Optics.enable_FBC], and by [func@Optics.get_zoom] when the daemon's
+ * magnification lies above it.
+ *
+ * How long it may block: at most six exchanges on the process's first call for
+ * the unit (the unit count, the capability record and the maximum are read
+ * then), one exchange once they are cached; each waits up to 25 s for its answer.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
  */
@@ -433,12 +454,14 @@ OPTICS_API gboolean optics_set_zoom(guint32 optics_index, gdouble zoom, GError *
  * optics_get_zoom:
  * @optics_index: the unit, from 0
  * @zoom: (out): the zoom, normalised over the magnification range; outside
- *   [0, 1] when the daemon reports a magnification outside the range
+ *   [0, 1] only when the daemon reports a magnification outside its own range
  * @error: return location for an error, not %NULL and empty
  *
  * Reads where the zoom is now: (magnification − 1) / (maximum − 1), not clamped.
- * A unit whose maximum magnification is 1.0 has one position, zoom 0. Needs
- * zoom control.
+ * A unit whose maximum magnification is 1.0 has one position, zoom 0. A
+ * magnification above the cached maximum means the maximum changed behind this
+ * process (FBC switched by another, the daemon restarted): the maximum is read
+ * again, kept, and the zoom computed from it. Needs zoom control.
  *
  * Errors, by code:
  *
@@ -453,7 +476,12 @@ OPTICS_API gboolean optics_set_zoom(guint32 optics_index, gdouble zoom, GError *
  *
  * D-Bus exchanges: one "GetMagnification" of "com.vorn.Zoom1" to the optics
  * daemon, after the read of "MaxMagnification" on the first zoom call for the
- * unit (then cached, as for [func@Optics.set_zoom]).
+ * unit (then cached, as for [func@Optics.set_zoom]); one more read of
+ * "MaxMagnification" when the answer lies above the cached maximum.
+ *
+ * How long it may block: at most six exchanges on the process's first call for
+ * the unit (the unit count, the capability record and the maximum are read
+ * then), two exchanges once they are cached; each waits up to 25 s for its answer.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
  */
@@ -483,6 +511,10 @@ OPTICS_API gboolean optics_get_zoom(guint32 optics_index, gdouble *zoom, GError 
  * exchange, until [func@Optics.enable_FBC] reads the maximum anew. A maximum the
  * daemon changes for another reason is not seen.
  *
+ * How long it may block: at most five exchanges on the process's first call for
+ * the unit (the unit count, the capability record and the maximum are read
+ * then), no exchange once they are cached; each waits up to 25 s for its answer.
+ *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
  */
 OPTICS_API gboolean optics_get_magnification_limits(guint32 optics_index,
@@ -505,6 +537,10 @@ OPTICS_API gboolean optics_get_magnification_limits(guint32 optics_index,
  * - %OPTICS_ERROR_INTERNAL: a malformed capability reply.
  *
  * D-Bus exchanges: one "Stop" of "com.vorn.Zoom1" to the optics daemon.
+ *
+ * How long it may block: at most five exchanges on the process's first call for
+ * the unit (the unit count, the capability record and the maximum are read
+ * then), one exchange once they are cached; each waits up to 25 s for its answer.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
  */
@@ -536,6 +572,10 @@ OPTICS_API gboolean optics_stop_zoom(guint32 optics_index, GError **error);
  *
  * D-Bus exchanges: one call to the image daemon of the unit's channel.
  *
+ * How long it may block: at most five exchanges on the process's first call for
+ * the unit (the unit count, the capability record and the maximum are read
+ * then), one exchange once they are cached; each waits up to 25 s for its answer.
+ *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
  */
 OPTICS_API gboolean optics_set_focus(guint32 optics_index, gdouble focus, GError **error);
@@ -558,6 +598,10 @@ OPTICS_API gboolean optics_set_focus(guint32 optics_index, gdouble focus, GError
  * - %OPTICS_ERROR_INTERNAL: a reply without a double.
  *
  * D-Bus exchanges: one call to the image daemon of the unit's channel.
+ *
+ * How long it may block: at most five exchanges on the process's first call for
+ * the unit (the unit count, the capability record and the maximum are read
+ * then), one exchange once they are cached; each waits up to 25 s for its answer.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
  */
@@ -586,6 +630,10 @@ OPTICS_API gboolean optics_get_focus(guint32 optics_index, gdouble *focus, GErro
  * - %OPTICS_ERROR_INTERNAL: a malformed capability reply.
  *
  * D-Bus exchanges: one "SetFocusWindow" to the image daemon of the unit's channel.
+ *
+ * How long it may block: at most five exchanges on the process's first call for
+ * the unit (the unit count, the capability record and the maximum are read
+ * then), one exchange once they are cached; each waits up to 25 s for its answer.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
  */
@@ -617,6 +665,10 @@ OPTICS_API gboolean optics_set_focus_window(guint32 optics_index, gdouble upper_
  * D-Bus exchanges: one read of the property "FocusWindow" from the image
  * daemon of the unit's channel.
  *
+ * How long it may block: at most five exchanges on the process's first call for
+ * the unit (the unit count, the capability record and the maximum are read
+ * then), one exchange once they are cached; each waits up to 25 s for its answer.
+ *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
  */
 OPTICS_API gboolean optics_get_focus_window(guint32 optics_index, gdouble *upper_left_x,
@@ -641,6 +693,10 @@ OPTICS_API gboolean optics_get_focus_window(guint32 optics_index, gdouble *upper
  * - %OPTICS_ERROR_INTERNAL: a malformed capability reply.
  *
  * D-Bus exchanges: one call to the image daemon of the unit's channel.
+ *
+ * How long it may block: at most five exchanges on the process's first call for
+ * the unit (the unit count, the capability record and the maximum are read
+ * then), one exchange once they are cached; each waits up to 25 s for its answer.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
  */
@@ -672,6 +728,10 @@ OPTICS_API gboolean optics_perform_focus_search(guint32 optics_index, GError **e
  * daemon of the unit's channel, followed, when switching on and only if it
  * succeeded, by "Search": one exchange to switch off, two to switch on.
  *
+ * How long it may block: at most six exchanges on the process's first call for
+ * the unit (the unit count, the capability record and the maximum are read
+ * then), two exchanges once they are cached; each waits up to 25 s for its answer.
+ *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
  */
 OPTICS_API gboolean optics_enable_continuous_autofocus(guint32 optics_index,
@@ -696,6 +756,10 @@ OPTICS_API gboolean optics_enable_continuous_autofocus(guint32 optics_index,
  *
  * D-Bus exchanges: one read of the property "Enabled" of
  * "com.vorn.ContinuousFocus" from the image daemon of the unit's channel.
+ *
+ * How long it may block: at most five exchanges on the process's first call for
+ * the unit (the unit count, the capability record and the maximum are read
+ * then), one exchange once they are cached; each waits up to 25 s for its answer.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
  */
@@ -726,6 +790,10 @@ OPTICS_API gboolean optics_get_continuous_autofocus_enabled_status(guint32 optic
  * D-Bus exchanges: one "SetFocusWindow" of "com.vorn.ContinuousFocus" to the
  * image daemon of the unit's channel.
  *
+ * How long it may block: at most five exchanges on the process's first call for
+ * the unit (the unit count, the capability record and the maximum are read
+ * then), one exchange once they are cached; each waits up to 25 s for its answer.
+ *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
  */
 OPTICS_API gboolean optics_enable_spotfocus(guint32 optics_index, gboolean enabled,
@@ -753,6 +821,10 @@ OPTICS_API gboolean optics_enable_spotfocus(guint32 optics_index, gboolean enabl
  *
  * D-Bus exchanges: one "SetLegacyFocusNearLimit" of "com.vorn.ContinuousFocus"
  * to the image daemon of the unit's channel.
+ *
+ * How long it may block: at most five exchanges on the process's first call for
+ * the unit (the unit count, the capability record and the maximum are read
+ * then), one exchange once they are cached; each waits up to 25 s for its answer.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
  */
@@ -782,6 +854,10 @@ OPTICS_API gboolean optics_set_focus_near_limit(guint32 optics_index, gdouble ne
  * D-Bus exchanges: one "SetLegacyFocusFarLimit" of "com.vorn.ContinuousFocus"
  * to the image daemon of the unit's channel.
  *
+ * How long it may block: at most five exchanges on the process's first call for
+ * the unit (the unit count, the capability record and the maximum are read
+ * then), one exchange once they are cached; each waits up to 25 s for its answer.
+ *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
  */
 OPTICS_API gboolean optics_set_focus_far_limit(guint32 optics_index, gdouble far_limit,
@@ -807,6 +883,10 @@ OPTICS_API gboolean optics_set_focus_far_limit(guint32 optics_index, gdouble far
  *
  * D-Bus exchanges: one "SetDioptre" of "com.vorn.ContinuousFocus" to the image
  * daemon of the unit's channel.
+ *
+ * How long it may block: at most five exchanges on the process's first call for
+ * the unit (the unit count, the capability record and the maximum are read
+ * then), one exchange once they are cached; each waits up to 25 s for its answer.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
  */
@@ -837,6 +917,10 @@ OPTICS_API gboolean optics_set_dioptre(guint32 optics_index, gdouble dioptre,
  * D-Bus exchanges: one "GetLegacyFocusPositionFromDioptre" of
  * "com.vorn.ContinuousFocus" to the image daemon of the unit's channel.
  *
+ * How long it may block: at most five exchanges on the process's first call for
+ * the unit (the unit count, the capability record and the maximum are read
+ * then), one exchange once they are cached; each waits up to 25 s for its answer.
+ *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
  */
 OPTICS_API gboolean optics_dioptre_to_generic_focus(guint32 optics_index, gdouble dioptre,
@@ -863,6 +947,10 @@ OPTICS_API gboolean optics_dioptre_to_generic_focus(guint32 optics_index, gdoubl
  * D-Bus exchanges: one "SetDomeCompensationEnabled" of
  * "com.vorn.ContinuousFocus" to the image daemon of the unit's channel.
  *
+ * How long it may block: at most five exchanges on the process's first call for
+ * the unit (the unit count, the capability record and the maximum are read
+ * then), one exchange once they are cached; each waits up to 25 s for its answer.
+ *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
  */
 OPTICS_API gboolean optics_set_dome_compensation(guint32 optics_index, gboolean enabled,
@@ -887,6 +975,10 @@ OPTICS_API gboolean optics_set_dome_compensation(guint32 optics_index, gboolean 
  *
  * D-Bus exchanges: one "SetAssistedAutoFocusEnabled" of
  * "com.vorn.ContinuousFocus" to the image daemon of the unit's channel.
+ *
+ * How long it may block: at most five exchanges on the process's first call for
+ * the unit (the unit count, the capability record and the maximum are read
+ * then), one exchange once they are cached; each waits up to 25 s for its answer.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
  */
@@ -920,6 +1012,10 @@ OPTICS_API gboolean optics_set_assisted_autofocus(guint32 optics_index, gboolean
  * D-Bus exchanges: two property reads of "com.vorn.Focus1" from the optics
  * daemon, "MinMarginDioptre" and "MaxMarginDioptre".
  *
+ * How long it may block: at most six exchanges on the process's first call for
+ * the unit (the unit count, the capability record and the maximum are read
+ * then), two exchanges once they are cached; each waits up to 25 s for its answer.
+ *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
  */
 OPTICS_API gboolean optics_get_uncompensated_margin_dioptre_limits(
@@ -942,6 +1038,10 @@ OPTICS_API gboolean optics_get_uncompensated_margin_dioptre_limits(
  *
  * D-Bus exchanges: one "SetEnabledIrCompensation" of "com.vorn.Focus1" to the
  * optics daemon.
+ *
+ * How long it may block: at most two exchanges on the process's first call
+ * (the unit count is read then), one exchange once it is cached; each waits up to
+ * 25 s for its answer.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
  */
@@ -972,6 +1072,10 @@ OPTICS_API gboolean optics_enable_ir_compensation(guint32 optics_index, gboolean
  * D-Bus exchanges: three with the optics daemon: the read of "FBCSupported",
  * "SetFBCEnabled", and the read of "MaxMagnification" of "com.vorn.Zoom1".
  *
+ * How long it may block: at most four exchanges on the process's first call
+ * (the unit count is read then), three exchanges once it is cached; each waits up to
+ * 25 s for its answer.
+ *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
  */
 OPTICS_API gboolean optics_enable_FBC(guint32 optics_index, gboolean enabled,
@@ -992,6 +1096,10 @@ OPTICS_API gboolean optics_enable_FBC(guint32 optics_index, gboolean enabled,
  * - %OPTICS_ERROR_INTERNAL: a malformed capability reply.
  *
  * D-Bus exchanges: one "Stop" of "com.vorn.Focus1" to the optics daemon.
+ *
+ * How long it may block: at most five exchanges on the process's first call for
+ * the unit (the unit count, the capability record and the maximum are read
+ * then), one exchange once they are cached; each waits up to 25 s for its answer.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
  */
@@ -1015,6 +1123,10 @@ OPTICS_API gboolean optics_stop_focus(guint32 optics_index, GError **error);
  *
  * D-Bus exchanges: one read of the property "isMoving" of "com.vorn.Focus1"
  * from the optics daemon.
+ *
+ * How long it may block: at most five exchanges on the process's first call for
+ * the unit (the unit count, the capability record and the maximum are read
+ * then), one exchange once they are cached; each waits up to 25 s for its answer.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
  */
@@ -1044,6 +1156,10 @@ OPTICS_API gboolean optics_get_focus_moving(guint32 optics_index, gboolean *movi
  * D-Bus exchanges: one "SetDayNight" of "com.vorn.DayNight1" to the optics
  * daemon, with the state's name ("day", "night").
  *
+ * How long it may block: at most two exchanges on the process's first call
+ * (the unit count is read then), one exchange once it is cached; each waits up to
+ * 25 s for its answer.
+ *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
  */
 OPTICS_API gboolean optics_set_daynight_state(guint32 optics_index,
@@ -1066,6 +1182,10 @@ OPTICS_API gboolean optics_set_daynight_state(guint32 optics_index,
  * - %OPTICS_ERROR_INTERNAL: a reply without a string.
  *
  * D-Bus exchanges: one "GetDayNight" of "com.vorn.DayNight1" to the optics daemon.
+ *
+ * How long it may block: at most two exchanges on the process's first call
+ * (the unit count is read then), one exchange once it is cached; each waits up to
+ * 25 s for its answer.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
  */
@@ -1091,6 +1211,10 @@ OPTICS_API gboolean optics_get_daynight_state(guint32 optics_index,
  * D-Bus exchanges: one "SetDayNightMode" of "com.vorn.DayNight1" to the optics
  * daemon, with the mode's name ("on", "off", "auto").
  *
+ * How long it may block: at most two exchanges on the process's first call
+ * (the unit count is read then), one exchange once it is cached; each waits up to
+ * 25 s for its answer.
+ *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
  */
 OPTICS_API gboolean optics_set_daynight_mode(guint32 optics_index, OpticsDaynightMode mode,
@@ -1115,6 +1239,10 @@ OPTICS_API gboolean optics_set_daynight_mode(guint32 optics_index, OpticsDaynigh
  * D-Bus exchanges: one "GetDayNightMode" of "com.vorn.DayNight1" to the
  * optics daemon.
  *
+ * How long it may block: at most two exchanges on the process's first call
+ * (the unit count is read then), one exchange once it is cached; each waits up to
+ * 25 s for its answer.
+ *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
  */
 OPTICS_API gboolean optics_get_daynight_mode(guint32 optics_index, OpticsDaynightMode *mode,
@@ -1137,6 +1265,10 @@ OPTICS_API gboolean optics_get_daynight_mode(guint32 optics_index, OpticsDaynigh
  *
  * D-Bus exchanges: one read of the property "ControllableDayNight" of
  * "com.vorn.DayNight1" from the optics daemon; not cached.
+ *
+ * How long it may block: at most two exchanges on the process's first call
+ * (the unit count is read then), one exchange once it is cached; each waits up to
+ * 25 s for its answer.
  *
  * Returns: %TRUE when the day/night is controllable; %FALSE when it is not,
  *   or on failure with @error set
@@ -1161,6 +1293,10 @@ OPTICS_API gboolean optics_is_daynight_controllable(guint32 optics_index, GError
  *   optics daemon failed or refused.
  *
  * D-Bus exchanges: one "Reset" of "com.vorn.Optics2" to the optics daemon.
+ *
+ * How long it may block: at most two exchanges on the process's first call
+ * (the unit count is read then), one exchange once it is cached; each waits up to
+ * 25 s for its answer.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
  */
@@ -1190,6 +1326,10 @@ OPTICS_API gboolean optics_calibrate(guint32 optics_index, GError **error);
  * D-Bus exchanges: one "ResetPositions" of "com.vorn.Optics2" to the optics
  * daemon, with the four selectors in order; none when all are %FALSE.
  *
+ * How long it may block: at most two exchanges on the process's first call
+ * (the unit count is read then), one exchange once it is cached; each waits up to
+ * 25 s for its answer.
+ *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
  */
 OPTICS_API gboolean optics_reset_positions(guint32 optics_index, gboolean selector_1,
@@ -1216,6 +1356,10 @@ OPTICS_API gboolean optics_reset_positions(guint32 optics_index, gboolean select
  * D-Bus exchanges: one "GetDriverStatus" of "com.vorn.Optics2" to the optics
  * daemon.
  *
+ * How long it may block: at most two exchanges on the process's first call
+ * (the unit count is read then), one exchange once it is cached; each waits up to
+ * 25 s for its answer.
+ *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
  */
 OPTICS_API gboolean optics_get_camerablock_status(guint32 optics_index, gint32 *status,
@@ -1239,6 +1383,10 @@ OPTICS_API gboolean optics_get_camerablock_status(guint32 optics_index, gint32 *
  *
  * D-Bus exchanges: one read of the property "ResetStatus" of
  * "com.vorn.Optics2" from the optics daemon.
+ *
+ * How long it may block: at most two exchanges on the process's first call
+ * (the unit count is read then), one exchange once it is cached; each waits up to
+ * 25 s for its answer.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
  */
@@ -1272,6 +1420,10 @@ OPTICS_API gboolean optics_get_reset_status(guint32 optics_index, OpticsResetSta
  *
  * D-Bus exchanges: one "GetMany" of "com.vorn.ExtendedProperties" to the image
  * daemon of the unit's channel, for the four angles at once; not cached.
+ *
+ * How long it may block: at most two exchanges on the process's first call
+ * (the unit count is read then), one exchange once it is cached; each waits up to
+ * 25 s for its answer.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
  */

@@ -9,6 +9,10 @@
 
 #include <pthread.h>
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
 #include "optics_error.h"
 
 namespace optics {
@@ -78,8 +82,15 @@ class ConnectTimer {
 
 ConnectTimer connect_timer;
 
-// At unload the weak reference must not outlive the library's memory.
-__attribute__((destructor)) void forget_last_shared() { g_weak_ref_set(&last_shared, nullptr); }
+// The fresh connection the asynchronous exchanges share while the shared
+// one is closed; it lives while any of them holds it.
+GWeakRef last_fresh;
+
+// At unload the weak references must not outlive the library's memory.
+__attribute__((destructor)) void forget_connections() {
+  g_weak_ref_set(&last_shared, nullptr);
+  g_weak_ref_set(&last_fresh, nullptr);
+}
 
 ConnectTimer &ConnectTimer::timer() { return connect_timer; }
 
@@ -166,6 +177,149 @@ Owned<GDBusConnection> system_bus(GError **error) {
   if (!g_dbus_connection_is_closed(bus.get())) return bus;
   bus.reset();
   return fresh_connection(error);
+}
+
+// ---- Connections for the asynchronous exchanges ----
+
+namespace {
+
+constexpr GDBusConnectionFlags kBusFlags = static_cast<GDBusConnectionFlags>(
+    G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
+
+// The shared connection when it is alive and open, else a fresh one of ours
+// that is; nullptr when a connect is needed.
+Owned<GDBusConnection> live_connection() {
+  for (GWeakRef *known : {&last_shared, &last_fresh}) {
+    Owned<GDBusConnection> bus(static_cast<GDBusConnection *>(g_weak_ref_get(known)));
+    if (bus && !g_dbus_connection_is_closed(bus.get())) return bus;
+  }
+  return nullptr;
+}
+
+// An exchange waiting for a connect, in its own main context.
+struct Waiter {
+  ConnectionReady ready;
+  gpointer data;
+  Owned<GMainContext> context;
+  Owned<GSource> cancelled;  // in `context`, while it waits
+  Owned<GDBusConnection> bus;
+  Owned<GError> error;
+};
+
+// The connect in progress, if any, and who waits for it.
+GMutex connecting_lock;
+std::vector<Waiter *> waiters;
+bool connecting = false;
+
+struct Connect {
+  Owned<GCancellable> cancellable{g_cancellable_new()};
+  Owned<GSource> deadline{g_timeout_source_new(kConnectTimeoutMs)};
+};
+
+// Hands a waiter its outcome, in its context; the waiter ends there.
+gboolean deliver(gpointer data) {
+  std::unique_ptr<Waiter> w(static_cast<Waiter *>(data));
+  w->ready(w->data, std::move(w->bus), w->error.get());
+  return G_SOURCE_REMOVE;
+}
+
+// A waiter's cancellable fired: it stops waiting, unless the connect's end
+// has already taken it (its outcome is then on the way).
+gboolean waiter_cancelled(GCancellable *, gpointer data) {
+  auto *w = static_cast<Waiter *>(data);
+  g_mutex_lock(&connecting_lock);
+  auto it = std::find(waiters.begin(), waiters.end(), w);
+  const bool found = it != waiters.end();
+  if (found) waiters.erase(it);
+  g_mutex_unlock(&connecting_lock);
+  if (!found) return G_SOURCE_REMOVE;
+  w->cancelled.reset();
+  g_set_error_literal(out(w->error), G_IO_ERROR, G_IO_ERROR_CANCELLED, "Operation was cancelled");
+  deliver(w);
+  return G_SOURCE_REMOVE;
+}
+
+void connect_ended(Connect *c, GDBusConnection *bus, const GError *error) {
+  std::unique_ptr<Connect> done(c);
+  g_source_destroy(done->deadline.get());
+  std::vector<Waiter *> ready;
+  g_mutex_lock(&connecting_lock);
+  ready.swap(waiters);
+  connecting = false;
+  g_mutex_unlock(&connecting_lock);
+  Owned<GMainContext> here(g_main_context_ref_thread_default());
+  for (Waiter *w : ready) {
+    if (w->cancelled) g_source_destroy(w->cancelled.get());
+    if (bus != nullptr)
+      w->bus.reset(G_DBUS_CONNECTION(g_object_ref(bus)));
+    else
+      w->error.reset(g_error_copy(error));
+    if (w->context == here) {
+      deliver(w);
+      continue;
+    }
+    Owned<GSource> hop(g_idle_source_new());
+    g_source_set_callback(hop.get(), deliver, w, nullptr);
+    g_source_attach(hop.get(), w->context.get());
+  }
+}
+
+void fresh_connected(GObject *, GAsyncResult *result, gpointer data) {
+  Owned<GError> error;
+  Owned<GDBusConnection> bus(g_dbus_connection_new_for_address_finish(result, out(error)));
+  if (bus) g_weak_ref_set(&last_fresh, bus.get());
+  connect_ended(static_cast<Connect *>(data), bus.get(), error.get());
+}
+
+void shared_connected(GObject *, GAsyncResult *result, gpointer data) {
+  auto *c = static_cast<Connect *>(data);
+  Owned<GError> error;
+  Owned<GDBusConnection> bus(g_bus_get_finish(result, out(error)));
+  if (bus && !g_dbus_connection_is_closed(bus.get())) {
+    g_weak_ref_set(&last_shared, bus.get());
+    connect_ended(c, bus.get(), nullptr);
+    return;
+  }
+  if (!bus) {
+    connect_ended(c, nullptr, error.get());
+    return;
+  }
+  // The shared connection is closed: a connection of our own to its address.
+  Owned<gchar> address(g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SYSTEM, nullptr, out(error)));
+  if (!address) {
+    connect_ended(c, nullptr, error.get());
+    return;
+  }
+  g_dbus_connection_new_for_address(address.get(), kBusFlags, nullptr, c->cancellable.get(),
+                                    fresh_connected, c);
+}
+
+}  // namespace
+
+void connection_async(GCancellable *cancellable, ConnectionReady ready, gpointer data) {
+  if (Owned<GDBusConnection> bus = live_connection()) {
+    ready(data, std::move(bus), nullptr);
+    return;
+  }
+  auto *w = new Waiter{ready, data, Owned<GMainContext>(g_main_context_ref_thread_default()),
+                       nullptr, nullptr, nullptr};
+  if (cancellable != nullptr) {
+    w->cancelled.reset(g_cancellable_source_new(cancellable));
+    g_source_set_callback(w->cancelled.get(), G_SOURCE_FUNC(waiter_cancelled), w, nullptr);
+    g_source_attach(w->cancelled.get(), w->context.get());
+  }
+  g_mutex_lock(&connecting_lock);
+  waiters.push_back(w);
+  const bool start = !connecting;
+  connecting = true;
+  g_mutex_unlock(&connecting_lock);
+  if (!start) return;
+  // The deadline runs in this context, which is iterated while calls wait.
+  auto *c = new Connect;
+  g_source_set_callback(c->deadline.get(), cancel_connect, g_object_ref(c->cancellable.get()),
+                        g_object_unref);
+  g_source_attach(c->deadline.get(), w->context.get());
+  g_bus_get(G_BUS_TYPE_SYSTEM, c->cancellable.get(), shared_connected, c);
 }
 
 }  // namespace optics

@@ -21,6 +21,17 @@ constexpr gint kConnectTimeoutMs = 25000;
 // kConnectTimeoutMs.
 Owned<GDBusConnection> system_bus(GError **error);
 
+// For an asynchronous exchange: `ready` gets a connection (a new reference of
+// its own) or the connect's error. At once, in this call, when the shared
+// connection (or, the shared one being closed, a fresh one) is alive; else
+// once a connect started here ends, from the main context that was the
+// thread's default when this was called. Connects that overlap are made once.
+// A cancelled `cancellable` ends the wait at once with G_IO_ERROR_CANCELLED.
+// Borrows GLib's worker thread only to connect, as GDBus does.
+using ConnectionReady = void (*)(gpointer waiter, Owned<GDBusConnection> bus,
+                                 const GError *error);
+void connection_async(GCancellable *cancellable, ConnectionReady ready, gpointer waiter);
+
 // The system bus's address as GLib resolves it, for messages; "" when none.
 Owned<gchar> system_bus_address();
 

@@ -1,0 +1,119 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// One exchange with a daemon as an awaitable step, and the two drivers that
+// carry it out: in place with a blocking call, or through a GTask with
+// g_dbus_connection_call, resumed in the caller's main context.
+#ifndef OPTICS_EXCHANGE_H
+#define OPTICS_EXCHANGE_H
+
+#include <gio/gio.h>
+
+#include <tuple>
+#include <utility>
+
+#include "bus.h"
+#include "op.h"
+#include "optics_error.h"
+#include "owners/glib_owners.h"
+
+namespace optics {
+
+// One D-Bus call and its outcome: the reply, or the error set into the
+// operation's error location (OPTICS_ERROR_DBUS_CONNECTION,
+// OPTICS_ERROR_DBUS_CALL, or G_IO_ERROR_CANCELLED as it came).
+class Exchange {
+ public:
+  // `interface` and `member` outlive the operation (the library's own are
+  // literals). `parameters` are sent as they are; `repeat_lost` sends the
+  // call once more when the daemon answers that it lost the request.
+  Exchange(Owned<gchar> name, Owned<gchar> path, const gchar *interface, const gchar *member,
+           Owned<GVariant> parameters, bool repeat_lost, GError **error)
+      : name_(std::move(name)),
+        path_(std::move(path)),
+        interface_(interface),
+        member_(member),
+        parameters_(std::move(parameters)),
+        repeat_lost_(repeat_lost),
+        error_(error) {}
+  Exchange(const Exchange &) = delete;
+  Exchange &operator=(const Exchange &) = delete;
+
+  bool await_ready() const noexcept { return false; }
+  template <typename Promise>
+  bool await_suspend(std::coroutine_handle<Promise> waiting) {
+    return waiting.promise().driver->start(*this, waiting);
+  }
+  // The reply, or nullptr with the error set.
+  Owned<GVariant> await_resume() { return std::move(reply_); }
+
+ private:
+  friend class BlockingDriver;
+  friend class TaskDriver;
+  friend class Exchanges;
+
+  Owned<gchar> name_, path_;
+  const gchar *interface_, *member_;
+  Owned<GVariant> parameters_;
+  bool repeat_lost_;
+  GError **error_;
+  Owned<GVariant> reply_;
+
+  // While the task driver carries it out.
+  class TaskDriver *task_ = nullptr;
+  std::coroutine_handle<> waiting_;
+  Owned<GDBusConnection> bus_;
+  bool repeated_ = false;
+};
+
+// An exchange with the optics daemon at the unit's object.
+Exchange opticsd_exchange(guint32 unit, const gchar *interface, const gchar *member,
+                          Owned<GVariant> parameters, GError **error);
+// An exchange with the unit's image daemon, at its object `object`; repeated
+// once after a lost request.
+Exchange pixd_exchange(guint32 unit, const gchar *object, const gchar *interface,
+                       const gchar *member, Owned<GVariant> parameters, GError **error);
+// "GetManagedObjects" of the optics daemon's object manager.
+Exchange object_manager_exchange(GError **error);
+
+// Each exchange a blocking call, in the caller's thread.
+class BlockingDriver final : public Driver {
+ public:
+  bool start(Exchange &exchange, std::coroutine_handle<> waiting) override;
+};
+
+// Each exchange through g_dbus_connection_call, the operation resumed from
+// its reply in the thread-default main context of the thread that started
+// it. Checks the cancellable before each exchange and passes it to each.
+class TaskDriver : public Driver {
+ public:
+  bool start(Exchange &exchange, std::coroutine_handle<> waiting) override;
+  GCancellable *cancellable() const { return cancellable_.get(); }
+
+  // What the connection layer hands back for an exchange that waited.
+  void connected(Exchange &exchange, GDBusConnection *bus);
+  void not_connected(Exchange &exchange, const GError *connect_error);
+
+ protected:
+  explicit TaskDriver(GCancellable *cancellable)
+      : cancellable_(cancellable != nullptr ? G_CANCELLABLE(g_object_ref(cancellable)) : nullptr) {}
+  ~TaskDriver() = default;
+
+ private:
+  void send(Exchange &exchange);
+  static void replied(GObject *source, GAsyncResult *result, gpointer exchange);
+  static void resume(Exchange &exchange);
+
+  Owned<GCancellable> cancellable_;
+};
+
+template <typename T>
+T block(Op<T> op) {
+  BlockingDriver driver;
+  op.start(&driver);
+  // A blocking exchange never suspends, so the operation is at its end.
+  g_assert(op.done());
+  return op.result();
+}
+
+}  // namespace optics
+
+#endif  // OPTICS_EXCHANGE_H

@@ -1,29 +1,13 @@
 // The call layer: one synchronous exchange with a daemon, and the steps
 // every binding takes with its answer (read, check the type, check the
-// range, write). Stands on the error layer only.
+// range, write). The exchanges are exported (optics/call.h); the steps are
+// the bindings' alone. Stands on the error layer only.
 #ifndef OPTICS_DBUS_UTILS_H
 #define OPTICS_DBUS_UTILS_H
 
-#include "optics.h"
+#include "optics/call.h"
 #include "optics_error.h"
 #include "owners/glib_owners.h"
-
-G_BEGIN_DECLS
-
-OPTICS_API GVariant *dbus_call_opticsd(guint32 optics_index, const gchar *interface,
-                                       const gchar *method, GVariant *parameters, GError **error);
-OPTICS_API GVariant *dbus_call_pixd(guint32 channel, const gchar *object, const gchar *interface,
-                                    const gchar *method, GVariant *parameters, GError **error);
-OPTICS_API GVariant *dbus_get_property_opticsd(guint32 optics_index, const gchar *interface,
-                                               const gchar *property, GError **error);
-OPTICS_API GVariant *dbus_get_property_pixd(guint32 channel, const gchar *object,
-                                            const gchar *interface, const gchar *property,
-                                            GError **error);
-OPTICS_API GVariant *dbus_set_property_pixd(guint32 channel, const gchar *object,
-                                            const gchar *interface, const gchar *property,
-                                            GVariant *value, GError **error);
-
-G_END_DECLS
 
 namespace optics {
 

@@ -10,9 +10,6 @@
 #include "optics_error.h"
 #include "optics_utils.h"
 #include "validators.h"
-// The installed header of the lower layers, seen beside their internal
-// declarations: a prototype that drifts from it is a compile error here.
-#include "optics_lowlevel.h"
 
 namespace {
 

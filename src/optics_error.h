@@ -1,17 +1,11 @@
-// The error layer: the domain's two setters, and the code 9 texts formatted
-// from a received value. Nothing beneath it but GLib.
+// The error layer: the domain's two setters (exported, declared in
+// optics/error.h), and the code 9 texts formatted from a received value.
+// Nothing beneath it but GLib.
 #ifndef OPTICS_ERROR_H
 #define OPTICS_ERROR_H
 
-#include "optics.h"
+#include "optics/error.h"
 #include "owners/glib_owners.h"
-
-G_BEGIN_DECLS
-
-OPTICS_API void set_optics_error(GError **error, guint32 code);
-OPTICS_API void set_detailed_optics_error(GError **error, guint32 code, const gchar *detail);
-
-G_END_DECLS
 
 namespace optics {
 

@@ -86,13 +86,13 @@ GVariant *property_value(Owned<GVariant> reply, GError **error) {
 
 extern "C" {
 
-GVariant *dbus_call_opticsd(guint32 optics_index, const gchar *interface, const gchar *method,
+GVariant *dbus_call_opticsd(guint32 unit, const gchar *interface, const gchar *method,
                             GVariant *parameters, GError **error) {
   Owned<GVariant> params = adopt_parameters(parameters);
   OPTICS_ASSERT_ERROR_LOCATION(error);
   Owned<GDBusConnection> bus = optics::system_bus(error);
   if (!bus) return nullptr;
-  Owned<gchar> path(g_strdup_printf("/com/vorn/Optics%u", optics_index));
+  Owned<gchar> path(g_strdup_printf("/com/vorn/Optics%u", unit));
   Owned<GError> call_error;
   Owned<GVariant> reply =
       call_once(bus.get(), kOpticsdName, path.get(), interface, method, params.get(), call_error);
@@ -100,15 +100,15 @@ GVariant *dbus_call_opticsd(guint32 optics_index, const gchar *interface, const 
   return reply.release();
 }
 
-GVariant *dbus_call_pixd(guint32 channel, const gchar *object, const gchar *interface,
+GVariant *dbus_call_pixd(guint32 unit, const gchar *object, const gchar *interface,
                          const gchar *method, GVariant *parameters, GError **error) {
   // Held as a normal reference, so a repeat sends the very same value.
   Owned<GVariant> params = adopt_parameters(parameters);
   OPTICS_ASSERT_ERROR_LOCATION(error);
   Owned<GDBusConnection> bus = optics::system_bus(error);
   if (!bus) return nullptr;
-  Owned<gchar> name(g_strdup_printf("com.vorn.Pixd1.ch%u", channel));
-  Owned<gchar> path(g_strdup_printf("/com/vorn/Pixd1/ch%u/%s", channel, object));
+  Owned<gchar> name(g_strdup_printf("com.vorn.Pixd1.ch%u", unit));
+  Owned<gchar> path(g_strdup_printf("/com/vorn/Pixd1/ch%u/%s", unit, object));
   Owned<GError> call_error;
   Owned<GVariant> reply =
       call_once(bus.get(), name.get(), path.get(), interface, method, params.get(), call_error);
@@ -121,28 +121,28 @@ GVariant *dbus_call_pixd(guint32 channel, const gchar *object, const gchar *inte
   return reply.release();
 }
 
-GVariant *dbus_get_property_opticsd(guint32 optics_index, const gchar *interface,
-                                    const gchar *property, GError **error) {
+GVariant *dbus_get_property_opticsd(guint32 unit, const gchar *interface, const gchar *property,
+                                    GError **error) {
   OPTICS_ASSERT_ERROR_LOCATION(error);
   return property_value(
-      Owned<GVariant>(dbus_call_opticsd(optics_index, kProperties, "Get",
+      Owned<GVariant>(dbus_call_opticsd(unit, kProperties, "Get",
                                         g_variant_new("(ss)", interface, property), error)),
       error);
 }
 
-GVariant *dbus_get_property_pixd(guint32 channel, const gchar *object, const gchar *interface,
+GVariant *dbus_get_property_pixd(guint32 unit, const gchar *object, const gchar *interface,
                                  const gchar *property, GError **error) {
   OPTICS_ASSERT_ERROR_LOCATION(error);
   return property_value(
-      Owned<GVariant>(dbus_call_pixd(channel, object, kProperties, "Get",
+      Owned<GVariant>(dbus_call_pixd(unit, object, kProperties, "Get",
                                      g_variant_new("(ss)", interface, property), error)),
       error);
 }
 
-GVariant *dbus_set_property_pixd(guint32 channel, const gchar *object, const gchar *interface,
+GVariant *dbus_set_property_pixd(guint32 unit, const gchar *object, const gchar *interface,
                                  const gchar *property, GVariant *value, GError **error) {
   OPTICS_ASSERT_ERROR_LOCATION(error);
-  return dbus_call_pixd(channel, object, kProperties, "Set",
+  return dbus_call_pixd(unit, object, kProperties, "Set",
                         g_variant_new("(ssv)", interface, property, value), error);
 }
 

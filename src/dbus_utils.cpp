@@ -46,7 +46,7 @@ using optics::Owned;
 
 constexpr gchar kOpticsdName[] = "com.vorn.Optics2";
 constexpr gchar kProperties[] = "org.freedesktop.DBus.Properties";
-constexpr gchar kRequestLost[] = "GDBus.Error:com.vorn.Error.RequestLost";
+constexpr gchar kRequestLost[] = "com.vorn.Error.RequestLost";
 
 // Adopts a parameter tuple: a floating reference is sunk, a normal one is
 // taken over, so the call layer owns exactly one reference either way.
@@ -70,8 +70,11 @@ GVariant *fail_call(const Owned<GError> &call_error, GError **error) {
   return nullptr;
 }
 
+// The daemon's own error name, as GDBus carries it for a remote error.
 bool is_request_lost(const Owned<GError> &call_error) {
-  return call_error && g_str_has_prefix(call_error->message, kRequestLost);
+  if (!call_error) return false;
+  Owned<gchar> remote(g_dbus_error_get_remote_error(call_error.get()));
+  return remote && g_strcmp0(remote.get(), kRequestLost) == 0;
 }
 
 // The value inside a property reply "(v)"; code 3 when it is not there.

@@ -34,7 +34,8 @@ constexpr Access P = Access::Property;
 
 // clang-format off
 // One row per member or property: daemon, image-daemon object, interface,
-// member, method or property, the answer's type, its range, the code 9 text.
+// member, method or property, the answer's type, its range, the
+// OPTICS_ERROR_UNEXPECTED_RETURN text.
 constexpr Binding kControllableZoom    {D, nullptr, kZoom,     "ControllableZoom",          P, "b"};
 constexpr Binding kControllableFocus   {D, nullptr, kFocus,    "ControllableFocus",         P, "b"};
 constexpr Binding kSetZoomTraceMode    {D, nullptr, kZoom,     "SetZoomTraceMode",          M, nullptr};
@@ -90,7 +91,7 @@ gint32 count_units(GVariant *reply, GError **error) {
   return count;
 }
 
-// Sends an enumeration value as its name; code 3, and no call, for a value
+// Sends an enumeration value as its name; OPTICS_ERROR_INTERNAL, and no call, for a value
 // the enumeration does not have.
 gboolean send_name(guint32 unit, const Binding &b, const gchar *name, GError **error) {
   if (name == nullptr) {
@@ -100,8 +101,9 @@ gboolean send_name(guint32 unit, const Binding &b, const gchar *name, GError **e
   return optics::send(unit, b, g_variant_new("(s)", name), error);
 }
 
-// The count check of the bindings that index the caches: code 3 when the
-// index names no unit (the public functions have given code 7 before).
+// The count check of the bindings that index the caches: OPTICS_ERROR_INTERNAL
+// when the index names no unit (the public functions have given
+// OPTICS_ERROR_INVALID_PARAMETER before).
 bool unit_count(guint32 unit, gint32 *count, GError **error) {
   const gint32 n = dbus_opticsd_optics_get_nbr_of_optics(error);
   if (n < 0) return false;

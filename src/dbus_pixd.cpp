@@ -48,7 +48,8 @@ constexpr FocusInterface kContinuousFocus = {kContinuous, "SetLegacyFocusPositio
 constexpr FocusInterface kInstallationFocus = {kInstallation, "SetFocusPosition",
                                                "GetFocusPosition", "PerformSearch"};
 
-// The interface of a focus mode; code 3 for a mode that has none, before any call.
+// The interface of a focus mode; OPTICS_ERROR_INTERNAL for a mode that has none,
+// before any call.
 const FocusInterface *focus_interface(OpticsFocusMode focus_mode, GError **error) {
   if (focus_mode == OPTICS_FOCUS_MODE_CONTINUOUS) return &kContinuousFocus;
   if (focus_mode == OPTICS_FOCUS_MODE_INSTALLATION) return &kInstallationFocus;

@@ -77,7 +77,7 @@ bool is_request_lost(const Owned<GError> &call_error) {
   return remote && g_strcmp0(remote.get(), kRequestLost) == 0;
 }
 
-// The value inside a property reply "(v)"; code 3 when it is not there.
+// The value inside a property reply "(v)"; OPTICS_ERROR_INTERNAL when it is not there.
 GVariant *property_value(Owned<GVariant> reply, GError **error) {
   if (!reply) return nullptr;
   Owned<GVariant> boxed = optics::reply_child(reply.get(), 0, G_VARIANT_TYPE_VARIANT, error);

@@ -13,7 +13,7 @@
 
 namespace {
 
-// Code 7 for an argument outside its range; nothing is sent.
+// OPTICS_ERROR_INVALID_PARAMETER for an argument outside its range; nothing is sent.
 gboolean invalid_parameter(const gchar *detail, GError **error) {
   set_detailed_optics_error(error, OPTICS_ERROR_INVALID_PARAMETER, detail);
   return FALSE;
@@ -147,7 +147,8 @@ gboolean optics_perform_focus_search(guint32 unit, GError **error) {
 static constexpr gchar kNoContinuousAutofocus[] = "Continuous autofocus is not supported";
 static constexpr gchar kNoSpotfocus[] = "Spotfocus is only supported for continuous focus";
 
-// Common check, focus gate, then continuous mode. `detail` NULL: the plain code 8 error.
+// Common check, focus gate, then continuous mode. `detail` NULL: the plain
+// OPTICS_ERROR_NOT_SUPPORTED error.
 static gboolean continuous_mode_gate(guint32 unit, const gchar *detail, GError **error) {
   const OpticsFocusMode mode = focus_mode_gate(unit, error);
   if (mode == OPTICS_FOCUS_MODE_NONE) return FALSE;

@@ -1,5 +1,6 @@
 // The error layer: the domain's two setters (exported, declared in
-// optics/error.h), and the code 9 texts formatted from a received value.
+// optics/error.h), and the OPTICS_ERROR_UNEXPECTED_RETURN texts formatted from
+// a received value.
 // Nothing beneath it but GLib.
 #ifndef OPTICS_ERROR_H
 #define OPTICS_ERROR_H
@@ -9,7 +10,7 @@
 
 namespace optics {
 
-// Code 9 with a detail formatted from the value received.
+// OPTICS_ERROR_UNEXPECTED_RETURN with a detail formatted from the value received.
 void set_unexpected_return(GError **error, const gchar *format, ...) G_GNUC_PRINTF(2, 3);
 
 // Moves a callee's failure, caught in a location of our own, into the

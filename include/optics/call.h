@@ -12,9 +12,10 @@ G_BEGIN_DECLS
  * property values are new references owned by the caller.
  *
  * Each call takes a reference to the shared system-bus connection and drops
- * it before returning. Errors: code 1 (no connection, the bus library's
- * message as detail), code 2 (the call failed, its message as detail), and for
- * the property reads code 3 (a reply without its value). The result is NULL
+ * it before returning. Errors: OPTICS_ERROR_DBUS_CONNECTION (no connection,
+ * the bus library's message as detail), OPTICS_ERROR_DBUS_CALL (the call
+ * failed, its message as detail), and for the property reads
+ * OPTICS_ERROR_INTERNAL (a reply without its value). The result is NULL
  * whenever @error is set. */
 
 /* Calls @method of @interface on the optics daemon, "com.vorn.Optics2", at
@@ -42,7 +43,8 @@ OPTICS_API GVariant *dbus_call_pixd(guint32 channel, const gchar *object,
  * ("Get" of "org.freedesktop.DBus.Properties"). The value's type is not
  * checked here: the caller checks it before reading it.
  * Returns: (transfer full): the property's value (unboxed from its variant),
- *   or NULL with @error set (code 3 for a reply without the value). */
+ *   or NULL with @error set (OPTICS_ERROR_INTERNAL for a reply without the
+ *   value). */
 OPTICS_API GVariant *dbus_get_property_opticsd(guint32 optics_index,
                                                const gchar *interface,
                                                const gchar *property,

@@ -20,12 +20,13 @@ OPTICS_API extern OpticsCapabilities **capabilities_list;
 /* The number of units: the objects "/com/vorn/Optics" plus one character that
  * the optics daemon's object manager ("GetManagedObjects" at "/com/vorn")
  * lists. Asked once per process, then cached; a failure caches nothing.
- * Returns: the count (0 or more), or -1 with @error set (code 1 or 2). */
+ * Returns: the count (0 or more), or -1 with @error set
+ *   (OPTICS_ERROR_DBUS_CONNECTION or OPTICS_ERROR_DBUS_CALL). */
 OPTICS_API gint32 dbus_opticsd_optics_get_nbr_of_optics(GError **error);
 /* The unit's capabilities, from capabilities_list or else from the daemons
  * ("ControllableZoom", "ControllableFocus", and the focus mode when the focus
  * is controllable), then cached. Checks the index against the unit count
- * itself: code 3 (no detail) when it is not below it.
+ * itself: OPTICS_ERROR_INTERNAL (no detail) when it is not below it.
  * @capabilities: (out caller-allocates): written only on TRUE. */
 OPTICS_API gboolean dbus_opticsd_optics_get_capabilities(
     guint32 optics_index, OpticsCapabilities *capabilities, GError **error);
@@ -43,12 +44,13 @@ OPTICS_API gboolean dbus_opticsd_focus_is_focus_controllable(
  * write or free it.
  *
  * The bindings below are on "com.vorn.Zoom1" of the optics daemon, one
- * exchange each; the getters range-check the reply (code 9 with the value
- * quoted) and a reply without its value is code 3. */
+ * exchange each; the getters range-check the reply
+ * (OPTICS_ERROR_UNEXPECTED_RETURN with the value quoted) and a reply without
+ * its value is OPTICS_ERROR_INTERNAL. */
 OPTICS_API extern gdouble *max_magnifications;
 
-/* "SetZoomTraceMode" with the mode's name; code 3 without a call for a mode
- * outside OpticsZoomTraceMode. */
+/* "SetZoomTraceMode" with the mode's name; OPTICS_ERROR_INTERNAL without a
+ * call for a mode outside OpticsZoomTraceMode. */
 
 OPTICS_API gboolean dbus_opticsd_zoom_set_zoom_based_trace_mode(guint32 optics_index,
                                                                OpticsZoomTraceMode mode,
@@ -69,7 +71,8 @@ OPTICS_API gboolean dbus_opticsd_zoom_get_magnification(guint32 optics_index,
                                                         GError **error);
 /* Reads "MaxMagnification" whatever the cache holds; a maximum in [1, 1000]
  * is stored in max_magnifications and written out with the minimum 1.0. The
- * index is checked against the unit count: code 3 when it is not below it. */
+ * index is checked against the unit count: OPTICS_ERROR_INTERNAL when it is
+ * not below it. */
 OPTICS_API gboolean dbus_opticsd_zoom_update_magnification_limits(
     guint32 optics_index, gdouble *min_magnification, gdouble *max_magnification,
     GError **error);
@@ -109,8 +112,9 @@ OPTICS_API gboolean dbus_opticsd_focus_get_focus_moving(guint32 optics_index,
                                                         gboolean *moving, GError **error);
 
 /* Day/night bindings: on "com.vorn.DayNight1" of the optics daemon, one
- * exchange each. A value outside its enumeration is code 3 without a call; a
- * name received that is none of the enumeration is code 9 quoting it. */
+ * exchange each. A value outside its enumeration is OPTICS_ERROR_INTERNAL
+ * without a call; a name received that is none of the enumeration is
+ * OPTICS_ERROR_UNEXPECTED_RETURN quoting it. */
 
 /* "SetDayNight" with the state's name. */
 OPTICS_API gboolean dbus_opticsd_daynight_set_daynight_state(guint32 optics_index,
@@ -139,7 +143,7 @@ OPTICS_API gboolean dbus_opticsd_is_daynight_controllable(guint32 optics_index,
 OPTICS_API gboolean dbus_opticsd_optics_calibrate_optics(guint32 optics_index,
                                                          GError **error);
 /* "ResetPositions" with the four selectors, also when all are FALSE; a FALSE
- * answer is code 4. */
+ * answer is OPTICS_ERROR_RESET_POSITIONS. */
 OPTICS_API gboolean dbus_opticsd_optics_reset_optics_positions(guint32 optics_index,
                                                                gboolean selector_1,
                                                                gboolean selector_2,

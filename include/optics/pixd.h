@@ -19,10 +19,11 @@ OPTICS_API OpticsFocusMode dbus_pixd_autofocus_get_focus_mode(guint32 channel,
 /* Focus bindings (image daemon, either focus mode). Each takes the focus mode
  * and calls on "com.vorn.ContinuousFocus" (mode 1) or
  * "com.vorn.InstallationFocus" (mode 2) of the object "Focus"; any other mode is
- * code 3 without a call. One exchange each (two when the request was lost). */
+ * OPTICS_ERROR_INTERNAL without a call. One exchange each (two when the
+ * request was lost). */
 
 /* "SetLegacyFocusPosition" / "SetFocusPosition", the focus sent unchecked;
- * a FALSE answer is code 5. */
+ * a FALSE answer is OPTICS_ERROR_SET_FOCUS. */
 OPTICS_API gboolean dbus_pixd_autofocus_set_focus(guint32 channel, OpticsFocusMode focus_mode,
                                                   gdouble focus, GError **error);
 /* "GetLegacyFocusPosition" / "GetFocusPosition", accepted in [0, 1]. Note the
@@ -58,15 +59,17 @@ OPTICS_API gboolean dbus_pixd_autofocus_enable_continuous_autofocus(guint32 chan
 /* The property "Enabled". */
 OPTICS_API gboolean dbus_pixd_autofocus_get_continuous_autofocus_enabled_status(
     guint32 channel, gboolean *enabled, GError **error);
-/* "SetLegacyFocusNearLimit"; a FALSE answer is code 10. */
+/* "SetLegacyFocusNearLimit"; a FALSE answer is
+ * OPTICS_ERROR_SET_FOCUS_NEAR_LIMIT. */
 OPTICS_API gboolean dbus_pixd_autofocus_set_focus_near_limit(guint32 channel,
                                                              gdouble near_limit,
                                                              GError **error);
-/* "SetLegacyFocusFarLimit"; a FALSE answer is code 11. */
+/* "SetLegacyFocusFarLimit"; a FALSE answer is
+ * OPTICS_ERROR_SET_FOCUS_FAR_LIMIT. */
 OPTICS_API gboolean dbus_pixd_autofocus_set_focus_far_limit(guint32 channel,
                                                             gdouble far_limit,
                                                             GError **error);
-/* "SetDioptre"; a FALSE answer is code 6. */
+/* "SetDioptre"; a FALSE answer is OPTICS_ERROR_SET_DIOPTRE. */
 OPTICS_API gboolean dbus_pixd_autofocus_set_dioptre(guint32 channel, gdouble dioptre,
                                                     GError **error);
 /* "GetLegacyFocusPositionFromDioptre", accepted in [0, 1]. */

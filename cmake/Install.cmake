@@ -38,6 +38,8 @@ install(TARGETS optics EXPORT liboptics-targets
 install(FILES include/optics.h include/optics_lowlevel.h
               ${CMAKE_CURRENT_BINARY_DIR}/include/optics_version.h
         DESTINATION ${OPTICS_INCLUDEDIR})
+# The lower layers, one header each, which optics_lowlevel.h includes.
+install(FILES ${OPTICS_LAYER_HEADERS} DESTINATION ${OPTICS_INCLUDEDIR}/optics)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/liboptics.pc DESTINATION ${OPTICS_PKGCONFIGDIR})
 
 include(CMakePackageConfigHelpers)

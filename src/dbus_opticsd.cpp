@@ -34,7 +34,8 @@ constexpr Access P = Access::Property;
 
 // clang-format off
 // One row per member or property: daemon, image-daemon object, interface,
-// member, method or property, the answer's type, its range, the code 9 text.
+// member, method or property, the answer's type, its range, the
+// OPTICS_ERROR_UNEXPECTED_RETURN text.
 constexpr Binding kControllableZoom    {D, nullptr, kZoom,     "ControllableZoom",          P, "b"};
 constexpr Binding kControllableFocus   {D, nullptr, kFocus,    "ControllableFocus",         P, "b"};
 constexpr Binding kSetZoomTraceMode    {D, nullptr, kZoom,     "SetZoomTraceMode",          M, nullptr};
@@ -90,22 +91,23 @@ gint32 count_units(GVariant *reply, GError **error) {
   return count;
 }
 
-// Sends an enumeration value as its name; code 3, and no call, for a value
+// Sends an enumeration value as its name; OPTICS_ERROR_INTERNAL, and no call, for a value
 // the enumeration does not have.
-gboolean send_name(guint32 optics_index, const Binding &b, const gchar *name, GError **error) {
+gboolean send_name(guint32 unit, const Binding &b, const gchar *name, GError **error) {
   if (name == nullptr) {
     set_optics_error(error, OPTICS_ERROR_INTERNAL);
     return FALSE;
   }
-  return optics::send(optics_index, b, g_variant_new("(s)", name), error);
+  return optics::send(unit, b, g_variant_new("(s)", name), error);
 }
 
-// The count check of the bindings that index the caches: code 3 when the
-// index names no unit (the public functions have given code 7 before).
-bool unit_count(guint32 optics_index, gint32 *count, GError **error) {
+// The count check of the bindings that index the caches: OPTICS_ERROR_INTERNAL
+// when the index names no unit (the public functions have given
+// OPTICS_ERROR_INVALID_PARAMETER before).
+bool unit_count(guint32 unit, gint32 *count, GError **error) {
   const gint32 n = dbus_opticsd_optics_get_nbr_of_optics(error);
   if (n < 0) return false;
-  if (n == 0 || optics_index >= static_cast<guint32>(n)) {
+  if (n == 0 || unit >= static_cast<guint32>(n)) {
     set_optics_error(error, OPTICS_ERROR_INTERNAL);
     return false;
   }
@@ -174,12 +176,12 @@ gint32 dbus_opticsd_optics_get_nbr_of_optics(GError **error) {
   return g_atomic_int_get(&nbr_of_optics);
 }
 
-gboolean dbus_opticsd_optics_get_capabilities(guint32 optics_index,
-                                              OpticsCapabilities *capabilities, GError **error) {
+gboolean dbus_opticsd_optics_get_capabilities(guint32 unit, OpticsCapabilities *capabilities,
+                                              GError **error) {
   OPTICS_ASSERT_ERROR_LOCATION(error);
   gint32 n = 0;
-  if (!unit_count(optics_index, &n, error)) return FALSE;
-  OpticsCapabilities **slot = &capability_slots(n)[optics_index];
+  if (!unit_count(unit, &n, error)) return FALSE;
+  OpticsCapabilities **slot = &capability_slots(n)[unit];
   if (auto *known = static_cast<const OpticsCapabilities *>(g_atomic_pointer_get(slot))) {
     *capabilities = *known;
     return TRUE;
@@ -187,13 +189,13 @@ gboolean dbus_opticsd_optics_get_capabilities(guint32 optics_index,
 
   // The three questions answer FALSE also on failure: each is caught apart.
   Owned<GError> failure;
-  const gboolean zoom = dbus_opticsd_zoom_is_zoom_controllable(optics_index, out(failure));
+  const gboolean zoom = dbus_opticsd_zoom_is_zoom_controllable(unit, out(failure));
   if (optics::propagate(failure, error)) return FALSE;
-  const gboolean focus = dbus_opticsd_focus_is_focus_controllable(optics_index, out(failure));
+  const gboolean focus = dbus_opticsd_focus_is_focus_controllable(unit, out(failure));
   if (optics::propagate(failure, error)) return FALSE;
   OpticsFocusMode mode = OPTICS_FOCUS_MODE_NONE;
   if (focus) {
-    mode = dbus_pixd_autofocus_get_focus_mode(optics_index, out(failure));
+    mode = dbus_pixd_autofocus_get_focus_mode(unit, out(failure));
     if (optics::propagate(failure, error)) return FALSE;
   }
 
@@ -207,14 +209,14 @@ gboolean dbus_opticsd_optics_get_capabilities(guint32 optics_index,
   return TRUE;
 }
 
-gboolean dbus_opticsd_zoom_is_zoom_controllable(guint32 optics_index, GError **error) {
+gboolean dbus_opticsd_zoom_is_zoom_controllable(guint32 unit, GError **error) {
   OPTICS_ASSERT_ERROR_LOCATION(error);
-  return optics::read_answer(optics_index, kControllableZoom, error);
+  return optics::read_answer(unit, kControllableZoom, error);
 }
 
-gboolean dbus_opticsd_focus_is_focus_controllable(guint32 optics_index, GError **error) {
+gboolean dbus_opticsd_focus_is_focus_controllable(guint32 unit, GError **error) {
   OPTICS_ASSERT_ERROR_LOCATION(error);
-  return optics::read_answer(optics_index, kControllableFocus, error);
+  return optics::read_answer(unit, kControllableFocus, error);
 }
 
 // ---- Zoom ----
@@ -251,77 +253,71 @@ __attribute__((destructor)) void free_max_magnifications() {
 
 }  // namespace
 
-gboolean dbus_opticsd_zoom_set_zoom_based_trace_mode(guint32 optics_index, OpticsZoomTraceMode mode,
+gboolean dbus_opticsd_zoom_set_zoom_based_trace_mode(guint32 unit, OpticsZoomTraceMode mode,
                                                      GError **error) {
   OPTICS_ASSERT_ERROR_LOCATION(error);
-  return send_name(optics_index, kSetZoomTraceMode, enum_utils_trace_mode_to_string(mode), error);
+  return send_name(unit, kSetZoomTraceMode, enum_utils_trace_mode_to_string(mode), error);
 }
 
-gboolean dbus_opticsd_zoom_set_zoom_speed(guint32 optics_index, gdouble speed, GError **error) {
+gboolean dbus_opticsd_zoom_set_zoom_speed(guint32 unit, gdouble speed, GError **error) {
   OPTICS_ASSERT_ERROR_LOCATION(error);
-  return optics::send(optics_index, kSetZoomSpeed, g_variant_new("(d)", speed), error);
+  return optics::send(unit, kSetZoomSpeed, g_variant_new("(d)", speed), error);
 }
 
-gboolean dbus_opticsd_zoom_get_zoom_speed(guint32 optics_index, gdouble *speed, GError **error) {
+gboolean dbus_opticsd_zoom_get_zoom_speed(guint32 unit, gdouble *speed, GError **error) {
   OPTICS_ASSERT_ERROR_LOCATION(error);
-  return optics::read_double(optics_index, kGetZoomSpeed, nullptr, speed, error);
+  return optics::read_double(unit, kGetZoomSpeed, nullptr, speed, error);
 }
 
-gboolean dbus_opticsd_zoom_set_magnification(guint32 optics_index, gdouble magnification,
-                                             GError **error) {
+gboolean dbus_opticsd_zoom_set_magnification(guint32 unit, gdouble magnification, GError **error) {
   OPTICS_ASSERT_ERROR_LOCATION(error);
-  return optics::send(optics_index, kSetMagnification, g_variant_new("(d)", magnification), error);
+  return optics::send(unit, kSetMagnification, g_variant_new("(d)", magnification), error);
 }
 
-gboolean dbus_opticsd_zoom_get_magnification(guint32 optics_index, gdouble *magnification,
-                                             GError **error) {
+gboolean dbus_opticsd_zoom_get_magnification(guint32 unit, gdouble *magnification, GError **error) {
   OPTICS_ASSERT_ERROR_LOCATION(error);
-  return optics::read_double(optics_index, kGetMagnification, nullptr, magnification, error);
+  return optics::read_double(unit, kGetMagnification, nullptr, magnification, error);
 }
 
-gboolean dbus_opticsd_zoom_update_magnification_limits(guint32 optics_index,
-                                                       gdouble *min_magnification,
+gboolean dbus_opticsd_zoom_update_magnification_limits(guint32 unit, gdouble *min_magnification,
                                                        gdouble *max_magnification, GError **error) {
   OPTICS_ASSERT_ERROR_LOCATION(error);
   gint32 count = 0;
-  if (!unit_count(optics_index, &count, error)) return FALSE;
+  if (!unit_count(unit, &count, error)) return FALSE;
   // A refused maximum (NaN included) leaves the cache as it was.
   gdouble maximum = 0;
-  if (!optics::read_double(optics_index, kMaxMagnification, nullptr, &maximum, error)) return FALSE;
+  if (!optics::read_double(unit, kMaxMagnification, nullptr, &maximum, error)) return FALSE;
   // A later read replaces the entry (an FBC switch changes the maximum).
-  store_maximum(&magnification_slots(count)[optics_index], maximum);
+  store_maximum(&magnification_slots(count)[unit], maximum);
   *min_magnification = 1.0;
   *max_magnification = maximum;
   return TRUE;
 }
 
-gboolean dbus_opticsd_zoom_get_magnification_limits(guint32 optics_index,
-                                                    gdouble *min_magnification,
+gboolean dbus_opticsd_zoom_get_magnification_limits(guint32 unit, gdouble *min_magnification,
                                                     gdouble *max_magnification, GError **error) {
   OPTICS_ASSERT_ERROR_LOCATION(error);
   bool cached = false;
-  return optics::magnification_limits(optics_index, min_magnification, max_magnification, &cached,
+  return optics::magnification_limits(unit, min_magnification, max_magnification, &cached,
                                       error);
 }
 
-gboolean dbus_opticsd_zoom_stop_zoom(guint32 optics_index, GError **error) {
+gboolean dbus_opticsd_zoom_stop_zoom(guint32 unit, GError **error) {
   OPTICS_ASSERT_ERROR_LOCATION(error);
-  return optics::send(optics_index, kStopZoom, nullptr, error);
+  return optics::send(unit, kStopZoom, nullptr, error);
 }
 
 // ---- Focus drive and compensation ----
 
-gboolean dbus_opticsd_focus_get_uncompensated_margin_dioptre_limits(guint32 optics_index,
+gboolean dbus_opticsd_focus_get_uncompensated_margin_dioptre_limits(guint32 unit,
                                                                     gdouble *min_margin_dioptre,
                                                                     gdouble *max_margin_dioptre,
                                                                     GError **error) {
   OPTICS_ASSERT_ERROR_LOCATION(error);
   // Both are read before either is checked, so both reads are always made.
-  Owned<GVariant> min_value(
-      dbus_get_property_opticsd(optics_index, kFocus, "MinMarginDioptre", error));
+  Owned<GVariant> min_value(dbus_get_property_opticsd(unit, kFocus, "MinMarginDioptre", error));
   if (!min_value) return FALSE;
-  Owned<GVariant> max_value(
-      dbus_get_property_opticsd(optics_index, kFocus, "MaxMarginDioptre", error));
+  Owned<GVariant> max_value(dbus_get_property_opticsd(unit, kFocus, "MaxMarginDioptre", error));
   if (!max_value) return FALSE;
   if (!optics::value_has_type(min_value.get(), G_VARIANT_TYPE_DOUBLE, error) ||
       !optics::value_has_type(max_value.get(), G_VARIANT_TYPE_DOUBLE, error))
@@ -342,98 +338,93 @@ gboolean dbus_opticsd_focus_get_uncompensated_margin_dioptre_limits(guint32 opti
   return TRUE;
 }
 
-gboolean dbus_opticsd_focus_enable_ir_compensation(guint32 optics_index, gboolean enabled,
-                                                   GError **error) {
+gboolean dbus_opticsd_focus_enable_ir_compensation(guint32 unit, gboolean enabled, GError **error) {
   OPTICS_ASSERT_ERROR_LOCATION(error);
-  return optics::send(optics_index, kSetIrCompensation, optics::boolean_parameters(enabled), error);
+  return optics::send(unit, kSetIrCompensation, optics::boolean_parameters(enabled), error);
 }
 
-gboolean dbus_opticsd_focus_stop_focus(guint32 optics_index, GError **error) {
+gboolean dbus_opticsd_focus_stop_focus(guint32 unit, GError **error) {
   OPTICS_ASSERT_ERROR_LOCATION(error);
-  return optics::send(optics_index, kStopFocus, nullptr, error);
+  return optics::send(unit, kStopFocus, nullptr, error);
 }
 
-gboolean dbus_opticsd_focus_get_focus_moving(guint32 optics_index, gboolean *moving,
-                                             GError **error) {
+gboolean dbus_opticsd_focus_get_focus_moving(guint32 unit, gboolean *moving, GError **error) {
   OPTICS_ASSERT_ERROR_LOCATION(error);
-  return optics::read_boolean(optics_index, kFocusMoving, moving, error);
+  return optics::read_boolean(unit, kFocusMoving, moving, error);
 }
 
 // ---- FBC ----
 
-gboolean dbus_opticsd_focus_enable_FBC(guint32 optics_index, gboolean enabled, GError **error) {
+gboolean dbus_opticsd_focus_enable_FBC(guint32 unit, gboolean enabled, GError **error) {
   OPTICS_ASSERT_ERROR_LOCATION(error);
-  return optics::send(optics_index, kSetFBCEnabled, optics::boolean_parameters(enabled), error);
+  return optics::send(unit, kSetFBCEnabled, optics::boolean_parameters(enabled), error);
 }
 
-gboolean dbus_opticsd_focus_get_FBC_supported(guint32 optics_index, GError **error) {
+gboolean dbus_opticsd_focus_get_FBC_supported(guint32 unit, GError **error) {
   OPTICS_ASSERT_ERROR_LOCATION(error);
-  return optics::read_answer(optics_index, kFBCSupported, error);
+  return optics::read_answer(unit, kFBCSupported, error);
 }
 
 // ---- Day/night ----
 
-gboolean dbus_opticsd_daynight_set_daynight_state(guint32 optics_index, OpticsDaynightState state,
+gboolean dbus_opticsd_daynight_set_daynight_state(guint32 unit, OpticsDaynightState state,
                                                   GError **error) {
   OPTICS_ASSERT_ERROR_LOCATION(error);
-  return send_name(optics_index, kSetDayNight, enum_utils_daynight_state_to_string(state), error);
+  return send_name(unit, kSetDayNight, enum_utils_daynight_state_to_string(state), error);
 }
 
-gboolean dbus_opticsd_daynight_get_daynight_state(guint32 optics_index, OpticsDaynightState *state,
+gboolean dbus_opticsd_daynight_get_daynight_state(guint32 unit, OpticsDaynightState *state,
                                                   GError **error) {
   OPTICS_ASSERT_ERROR_LOCATION(error);
   gint32 value = 0;
-  if (!optics::read_name(optics_index, kGetDayNight, enum_utils_string_to_daynight_state, &value,
-                         error))
+  if (!optics::read_name(unit, kGetDayNight, enum_utils_string_to_daynight_state, &value, error))
     return FALSE;
   *state = static_cast<OpticsDaynightState>(value);
   return TRUE;
 }
 
-gboolean dbus_opticsd_daynight_set_daynight_mode(guint32 optics_index, OpticsDaynightMode mode,
+gboolean dbus_opticsd_daynight_set_daynight_mode(guint32 unit, OpticsDaynightMode mode,
                                                  GError **error) {
   OPTICS_ASSERT_ERROR_LOCATION(error);
-  return send_name(optics_index, kSetDayNightMode, enum_utils_daynight_mode_to_string(mode), error);
+  return send_name(unit, kSetDayNightMode, enum_utils_daynight_mode_to_string(mode), error);
 }
 
-gboolean dbus_opticsd_daynight_get_daynight_mode(guint32 optics_index, OpticsDaynightMode *mode,
+gboolean dbus_opticsd_daynight_get_daynight_mode(guint32 unit, OpticsDaynightMode *mode,
                                                  GError **error) {
   OPTICS_ASSERT_ERROR_LOCATION(error);
   gint32 value = 0;
-  if (!optics::read_name(optics_index, kGetDayNightMode, enum_utils_string_to_daynight_mode, &value,
-                         error))
+  if (!optics::read_name(unit, kGetDayNightMode, enum_utils_string_to_daynight_mode, &value, error))
     return FALSE;
   *mode = static_cast<OpticsDaynightMode>(value);
   return TRUE;
 }
 
-gboolean dbus_opticsd_is_daynight_controllable(guint32 optics_index, GError **error) {
+gboolean dbus_opticsd_is_daynight_controllable(guint32 unit, GError **error) {
   OPTICS_ASSERT_ERROR_LOCATION(error);
-  return optics::read_answer(optics_index, kControllableDayNight, error);
+  return optics::read_answer(unit, kControllableDayNight, error);
 }
 
 // ---- Maintenance and status ----
 
-gboolean dbus_opticsd_optics_calibrate_optics(guint32 optics_index, GError **error) {
+gboolean dbus_opticsd_optics_calibrate_optics(guint32 unit, GError **error) {
   OPTICS_ASSERT_ERROR_LOCATION(error);
-  return optics::send(optics_index, kReset, nullptr, error);
+  return optics::send(unit, kReset, nullptr, error);
 }
 
-gboolean dbus_opticsd_optics_reset_optics_positions(guint32 optics_index, gboolean selector_1,
+gboolean dbus_opticsd_optics_reset_optics_positions(guint32 unit, gboolean selector_1,
                                                     gboolean selector_2, gboolean selector_3,
                                                     gboolean selector_4, GError **error) {
   OPTICS_ASSERT_ERROR_LOCATION(error);
   // Any non-zero selector is set; a GVariant boolean would keep only its low byte.
-  return optics::send_confirmed(optics_index, kResetPositions,
+  return optics::send_confirmed(unit, kResetPositions,
                                 g_variant_new("(bbbb)", selector_1 != FALSE, selector_2 != FALSE,
                                               selector_3 != FALSE, selector_4 != FALSE),
                                 OPTICS_ERROR_RESET_POSITIONS, error);
 }
 
-gboolean dbus_opticsd_optics_get_camerablock_status(guint32 optics_index, gint32 *status,
-                                                    GError **error) {
+gboolean dbus_opticsd_optics_get_camerablock_status(guint32 unit, gint32 *status, GError **error) {
   OPTICS_ASSERT_ERROR_LOCATION(error);
-  Owned<GVariant> answer = optics::ask(optics_index, kGetDriverStatus, nullptr, error);
+  Owned<GVariant> answer = optics::ask(unit, kGetDriverStatus, nullptr, error);
   if (!answer) return FALSE;
   const gint32 value = g_variant_get_int32(answer.get());
   // Taken as unsigned, so every negative value lies above the bound too.
@@ -445,12 +436,11 @@ gboolean dbus_opticsd_optics_get_camerablock_status(guint32 optics_index, gint32
   return TRUE;
 }
 
-gboolean dbus_opticsd_optics_get_reset_status(guint32 optics_index, OpticsResetStatus *status,
+gboolean dbus_opticsd_optics_get_reset_status(guint32 unit, OpticsResetStatus *status,
                                               GError **error) {
   OPTICS_ASSERT_ERROR_LOCATION(error);
   gint32 value = 0;
-  if (!optics::read_name(optics_index, kResetStatus, enum_utils_string_to_reset_status, &value,
-                         error))
+  if (!optics::read_name(unit, kResetStatus, enum_utils_string_to_reset_status, &value, error))
     return FALSE;
   *status = static_cast<OpticsResetStatus>(value);
   return TRUE;

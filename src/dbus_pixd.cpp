@@ -48,7 +48,8 @@ constexpr FocusInterface kContinuousFocus = {kContinuous, "SetLegacyFocusPositio
 constexpr FocusInterface kInstallationFocus = {kInstallation, "SetFocusPosition",
                                                "GetFocusPosition", "PerformSearch"};
 
-// The interface of a focus mode; code 3 for a mode that has none, before any call.
+// The interface of a focus mode; OPTICS_ERROR_INTERNAL for a mode that has none,
+// before any call.
 const FocusInterface *focus_interface(OpticsFocusMode focus_mode, GError **error) {
   if (focus_mode == OPTICS_FOCUS_MODE_CONTINUOUS) return &kContinuousFocus;
   if (focus_mode == OPTICS_FOCUS_MODE_INSTALLATION) return &kInstallationFocus;
@@ -66,9 +67,9 @@ Binding focus_row(const FocusInterface &focus_if, const gchar *member, Access ac
 
 extern "C" {
 
-OpticsFocusMode dbus_pixd_autofocus_get_focus_mode(guint32 channel, GError **error) {
+OpticsFocusMode dbus_pixd_autofocus_get_focus_mode(guint32 unit, GError **error) {
   OPTICS_ASSERT_ERROR_LOCATION(error);
-  Owned<GVariant> text = optics::ask(channel, kIntrospect, nullptr, error);
+  Owned<GVariant> text = optics::ask(unit, kIntrospect, nullptr, error);
   if (!text) return OPTICS_FOCUS_MODE_NONE;
   const gchar *xml = g_variant_get_string(text.get(), nullptr);
   // Continuous is searched first: a focus object offering both runs continuous.
@@ -79,42 +80,42 @@ OpticsFocusMode dbus_pixd_autofocus_get_focus_mode(guint32 channel, GError **err
 
 // ---- Focus position, window and search ----
 
-gboolean dbus_pixd_autofocus_set_focus(guint32 channel, OpticsFocusMode focus_mode, gdouble focus,
+gboolean dbus_pixd_autofocus_set_focus(guint32 unit, OpticsFocusMode focus_mode, gdouble focus,
                                        GError **error) {
   OPTICS_ASSERT_ERROR_LOCATION(error);
   const FocusInterface *focus_if = focus_interface(focus_mode, error);
   if (focus_if == nullptr) return FALSE;
-  return optics::send_confirmed(channel, focus_row(*focus_if, focus_if->set_focus, M, "b"),
+  return optics::send_confirmed(unit, focus_row(*focus_if, focus_if->set_focus, M, "b"),
                                 g_variant_new("(d)", focus), OPTICS_ERROR_SET_FOCUS, error);
 }
 
-gboolean dbus_pixd_autofocus_get_focus(guint32 channel, gdouble *focus, OpticsFocusMode focus_mode,
+gboolean dbus_pixd_autofocus_get_focus(guint32 unit, gdouble *focus, OpticsFocusMode focus_mode,
                                        GError **error) {
   OPTICS_ASSERT_ERROR_LOCATION(error);
   const FocusInterface *focus_if = focus_interface(focus_mode, error);
   if (focus_if == nullptr) return FALSE;
-  return optics::read_double(channel, focus_row(*focus_if, focus_if->get_focus, M, "d"), nullptr,
+  return optics::read_double(unit, focus_row(*focus_if, focus_if->get_focus, M, "d"), nullptr,
                              focus, error);
 }
 
-gboolean dbus_pixd_autofocus_set_focus_window(guint32 channel, OpticsFocusMode focus_mode,
+gboolean dbus_pixd_autofocus_set_focus_window(guint32 unit, OpticsFocusMode focus_mode,
                                               gdouble upper_left_x, gdouble upper_left_y,
                                               gdouble width, gdouble height, GError **error) {
   OPTICS_ASSERT_ERROR_LOCATION(error);
   const FocusInterface *focus_if = focus_interface(focus_mode, error);
   if (focus_if == nullptr) return FALSE;
-  return optics::send(channel, focus_row(*focus_if, "SetFocusWindow", M, nullptr),
+  return optics::send(unit, focus_row(*focus_if, "SetFocusWindow", M, nullptr),
                       g_variant_new("(dddd)", upper_left_x, upper_left_y, width, height), error);
 }
 
-gboolean dbus_pixd_autofocus_get_focus_window(guint32 channel, OpticsFocusMode focus_mode,
+gboolean dbus_pixd_autofocus_get_focus_window(guint32 unit, OpticsFocusMode focus_mode,
                                               gdouble *upper_left_x, gdouble *upper_left_y,
                                               gdouble *width, gdouble *height, GError **error) {
   OPTICS_ASSERT_ERROR_LOCATION(error);
   const FocusInterface *focus_if = focus_interface(focus_mode, error);
   if (focus_if == nullptr) return FALSE;
   Owned<GVariant> value =
-      optics::ask(channel, focus_row(*focus_if, "FocusWindow", P, "(dddd)"), nullptr, error);
+      optics::ask(unit, focus_row(*focus_if, "FocusWindow", P, "(dddd)"), nullptr, error);
   if (!value) return FALSE;
   gdouble x = 0, y = 0, w = 0, h = 0;
   g_variant_get(value.get(), "(dddd)", &x, &y, &w, &h);
@@ -129,66 +130,64 @@ gboolean dbus_pixd_autofocus_get_focus_window(guint32 channel, OpticsFocusMode f
   return TRUE;
 }
 
-gboolean dbus_pixd_autofocus_perform_search(guint32 channel, OpticsFocusMode focus_mode,
+gboolean dbus_pixd_autofocus_perform_search(guint32 unit, OpticsFocusMode focus_mode,
                                             GError **error) {
   OPTICS_ASSERT_ERROR_LOCATION(error);
   const FocusInterface *focus_if = focus_interface(focus_mode, error);
   if (focus_if == nullptr) return FALSE;
-  return optics::send(channel, focus_row(*focus_if, focus_if->search, M, nullptr), nullptr, error);
+  return optics::send(unit, focus_row(*focus_if, focus_if->search, M, nullptr), nullptr, error);
 }
 
 // ---- Continuous-autofocus settings ----
 
-gboolean dbus_pixd_autofocus_enable_continuous_autofocus(guint32 channel, gboolean enabled,
+gboolean dbus_pixd_autofocus_enable_continuous_autofocus(guint32 unit, gboolean enabled,
                                                          GError **error) {
   OPTICS_ASSERT_ERROR_LOCATION(error);
-  return optics::send(channel, kSetEnabled, optics::boolean_parameters(enabled), error);
+  return optics::send(unit, kSetEnabled, optics::boolean_parameters(enabled), error);
 }
 
-gboolean dbus_pixd_autofocus_get_continuous_autofocus_enabled_status(guint32 channel,
+gboolean dbus_pixd_autofocus_get_continuous_autofocus_enabled_status(guint32 unit,
                                                                      gboolean *enabled,
                                                                      GError **error) {
   OPTICS_ASSERT_ERROR_LOCATION(error);
-  return optics::read_boolean(channel, kEnabled, enabled, error);
+  return optics::read_boolean(unit, kEnabled, enabled, error);
 }
 
-gboolean dbus_pixd_autofocus_set_focus_near_limit(guint32 channel, gdouble near_limit,
+gboolean dbus_pixd_autofocus_set_focus_near_limit(guint32 unit, gdouble near_limit,
                                                   GError **error) {
   OPTICS_ASSERT_ERROR_LOCATION(error);
-  return optics::send_confirmed(channel, kSetNearLimit, g_variant_new("(d)", near_limit),
+  return optics::send_confirmed(unit, kSetNearLimit, g_variant_new("(d)", near_limit),
                                 OPTICS_ERROR_SET_FOCUS_NEAR_LIMIT, error);
 }
 
-gboolean dbus_pixd_autofocus_set_focus_far_limit(guint32 channel, gdouble far_limit,
-                                                 GError **error) {
+gboolean dbus_pixd_autofocus_set_focus_far_limit(guint32 unit, gdouble far_limit, GError **error) {
   OPTICS_ASSERT_ERROR_LOCATION(error);
-  return optics::send_confirmed(channel, kSetFarLimit, g_variant_new("(d)", far_limit),
+  return optics::send_confirmed(unit, kSetFarLimit, g_variant_new("(d)", far_limit),
                                 OPTICS_ERROR_SET_FOCUS_FAR_LIMIT, error);
 }
 
-gboolean dbus_pixd_autofocus_set_dioptre(guint32 channel, gdouble dioptre, GError **error) {
+gboolean dbus_pixd_autofocus_set_dioptre(guint32 unit, gdouble dioptre, GError **error) {
   OPTICS_ASSERT_ERROR_LOCATION(error);
-  return optics::send_confirmed(channel, kSetDioptre, g_variant_new("(d)", dioptre),
+  return optics::send_confirmed(unit, kSetDioptre, g_variant_new("(d)", dioptre),
                                 OPTICS_ERROR_SET_DIOPTRE, error);
 }
 
-gboolean dbus_pixd_autofocus_dioptre_to_focus(guint32 channel, gdouble dioptre, gdouble *focus_out,
+gboolean dbus_pixd_autofocus_dioptre_to_focus(guint32 unit, gdouble dioptre, gdouble *focus_out,
                                               GError **error) {
   OPTICS_ASSERT_ERROR_LOCATION(error);
-  return optics::read_double(channel, kFocusFromDioptre, g_variant_new("(d)", dioptre), focus_out,
+  return optics::read_double(unit, kFocusFromDioptre, g_variant_new("(d)", dioptre), focus_out,
                              error);
 }
 
-gboolean dbus_pixd_autofocus_set_dome_compensation(guint32 channel, gboolean enabled,
-                                                   GError **error) {
+gboolean dbus_pixd_autofocus_set_dome_compensation(guint32 unit, gboolean enabled, GError **error) {
   OPTICS_ASSERT_ERROR_LOCATION(error);
-  return optics::send(channel, kSetDomeCompensation, optics::boolean_parameters(enabled), error);
+  return optics::send(unit, kSetDomeCompensation, optics::boolean_parameters(enabled), error);
 }
 
-gboolean dbus_pixd_autofocus_set_assisted_autofocus(guint32 channel, gboolean enabled,
+gboolean dbus_pixd_autofocus_set_assisted_autofocus(guint32 unit, gboolean enabled,
                                                     GError **error) {
   OPTICS_ASSERT_ERROR_LOCATION(error);
-  return optics::send(channel, kSetAssistedAutofocus, optics::boolean_parameters(enabled), error);
+  return optics::send(unit, kSetAssistedAutofocus, optics::boolean_parameters(enabled), error);
 }
 
 // ---- Field of view ----
@@ -208,12 +207,12 @@ constexpr gsize kFovAngles = G_N_ELEMENTS(fov_labels);
 
 extern "C" {
 
-gboolean dbus_pixd_fov_get_fov_limits(guint32 channel, gdouble *wide_horizontal,
+gboolean dbus_pixd_fov_get_fov_limits(guint32 unit, gdouble *wide_horizontal,
                                       gdouble *wide_vertical, gdouble *tele_horizontal,
                                       gdouble *tele_vertical, GError **error) {
   OPTICS_ASSERT_ERROR_LOCATION(error);
   Owned<GVariant> dict =
-      optics::ask(channel, kGetManyFov,
+      optics::ask(unit, kGetManyFov,
                   g_variant_new("(s^as)", "com.vorn.FieldOfView", fov_property_names), error);
   if (!dict) return FALSE;
   // The lookup below would be a GLib critical on any other dictionary type.

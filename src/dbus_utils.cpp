@@ -37,7 +37,7 @@ using optics::Owned;
 
 constexpr gchar kOpticsdName[] = "com.vorn.Optics2";
 constexpr gchar kProperties[] = "org.freedesktop.DBus.Properties";
-constexpr gchar kRequestLost[] = "GDBus.Error:com.vorn.Error.RequestLost";
+constexpr gchar kRequestLost[] = "com.vorn.Error.RequestLost";
 
 // Adopts a parameter tuple: a floating reference is sunk, a normal one is
 // taken over, so the call layer owns exactly one reference either way.
@@ -61,11 +61,14 @@ GVariant *fail_call(const Owned<GError> &call_error, GError **error) {
   return nullptr;
 }
 
+// The daemon's own error name, as GDBus carries it for a remote error.
 bool is_request_lost(const Owned<GError> &call_error) {
-  return call_error && g_str_has_prefix(call_error->message, kRequestLost);
+  if (!call_error) return false;
+  Owned<gchar> remote(g_dbus_error_get_remote_error(call_error.get()));
+  return remote && g_strcmp0(remote.get(), kRequestLost) == 0;
 }
 
-// The value inside a property reply "(v)"; code 3 when it is not there.
+// The value inside a property reply "(v)"; OPTICS_ERROR_INTERNAL when it is not there.
 GVariant *property_value(Owned<GVariant> reply, GError **error) {
   if (!reply) return nullptr;
   Owned<GVariant> boxed = optics::reply_child(reply.get(), 0, G_VARIANT_TYPE_VARIANT, error);
@@ -77,13 +80,13 @@ GVariant *property_value(Owned<GVariant> reply, GError **error) {
 
 extern "C" {
 
-GVariant *dbus_call_opticsd(guint32 optics_index, const gchar *interface, const gchar *method,
+GVariant *dbus_call_opticsd(guint32 unit, const gchar *interface, const gchar *method,
                             GVariant *parameters, GError **error) {
   Owned<GVariant> params = adopt_parameters(parameters);
   OPTICS_ASSERT_ERROR_LOCATION(error);
   Owned<GDBusConnection> bus = optics::system_bus(error);
   if (!bus) return nullptr;
-  Owned<gchar> path(g_strdup_printf("/com/vorn/Optics%u", optics_index));
+  Owned<gchar> path(g_strdup_printf("/com/vorn/Optics%u", unit));
   Owned<GError> call_error;
   Owned<GVariant> reply =
       call_once(bus.get(), kOpticsdName, path.get(), interface, method, params.get(), call_error);
@@ -91,15 +94,15 @@ GVariant *dbus_call_opticsd(guint32 optics_index, const gchar *interface, const 
   return reply.release();
 }
 
-GVariant *dbus_call_pixd(guint32 channel, const gchar *object, const gchar *interface,
+GVariant *dbus_call_pixd(guint32 unit, const gchar *object, const gchar *interface,
                          const gchar *method, GVariant *parameters, GError **error) {
   // Held as a normal reference, so a repeat sends the very same value.
   Owned<GVariant> params = adopt_parameters(parameters);
   OPTICS_ASSERT_ERROR_LOCATION(error);
   Owned<GDBusConnection> bus = optics::system_bus(error);
   if (!bus) return nullptr;
-  Owned<gchar> name(g_strdup_printf("com.vorn.Pixd1.ch%u", channel));
-  Owned<gchar> path(g_strdup_printf("/com/vorn/Pixd1/ch%u/%s", channel, object));
+  Owned<gchar> name(g_strdup_printf("com.vorn.Pixd1.ch%u", unit));
+  Owned<gchar> path(g_strdup_printf("/com/vorn/Pixd1/ch%u/%s", unit, object));
   Owned<GError> call_error;
   Owned<GVariant> reply =
       call_once(bus.get(), name.get(), path.get(), interface, method, params.get(), call_error);
@@ -112,28 +115,28 @@ GVariant *dbus_call_pixd(guint32 channel, const gchar *object, const gchar *inte
   return reply.release();
 }
 
-GVariant *dbus_get_property_opticsd(guint32 optics_index, const gchar *interface,
-                                    const gchar *property, GError **error) {
+GVariant *dbus_get_property_opticsd(guint32 unit, const gchar *interface, const gchar *property,
+                                    GError **error) {
   OPTICS_ASSERT_ERROR_LOCATION(error);
   return property_value(
-      Owned<GVariant>(dbus_call_opticsd(optics_index, kProperties, "Get",
+      Owned<GVariant>(dbus_call_opticsd(unit, kProperties, "Get",
                                         g_variant_new("(ss)", interface, property), error)),
       error);
 }
 
-GVariant *dbus_get_property_pixd(guint32 channel, const gchar *object, const gchar *interface,
+GVariant *dbus_get_property_pixd(guint32 unit, const gchar *object, const gchar *interface,
                                  const gchar *property, GError **error) {
   OPTICS_ASSERT_ERROR_LOCATION(error);
   return property_value(
-      Owned<GVariant>(dbus_call_pixd(channel, object, kProperties, "Get",
+      Owned<GVariant>(dbus_call_pixd(unit, object, kProperties, "Get",
                                      g_variant_new("(ss)", interface, property), error)),
       error);
 }
 
-GVariant *dbus_set_property_pixd(guint32 channel, const gchar *object, const gchar *interface,
+GVariant *dbus_set_property_pixd(guint32 unit, const gchar *object, const gchar *interface,
                                  const gchar *property, GVariant *value, GError **error) {
   OPTICS_ASSERT_ERROR_LOCATION(error);
-  return dbus_call_pixd(channel, object, kProperties, "Set",
+  return dbus_call_pixd(unit, object, kProperties, "Set",
                         g_variant_new("(ssv)", interface, property, value), error);
 }
 

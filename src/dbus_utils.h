@@ -1,35 +1,19 @@
 // The call layer: one synchronous exchange with a daemon, and the steps
 // every binding takes with its answer (read, check the type, check the
-// range, write). Stands on the error layer only.
+// range, write). The exchanges are exported (optics/call.h); the steps are
+// the bindings' alone. Stands on the error layer only.
 #ifndef OPTICS_DBUS_UTILS_H
 #define OPTICS_DBUS_UTILS_H
 
 #include "bus.h"
-#include "optics.h"
+#include "optics/call.h"
 #include "optics_error.h"
 #include "owners/glib_owners.h"
-
-G_BEGIN_DECLS
-
-OPTICS_API GVariant *dbus_call_opticsd(guint32 optics_index, const gchar *interface,
-                                       const gchar *method, GVariant *parameters, GError **error);
-OPTICS_API GVariant *dbus_call_pixd(guint32 channel, const gchar *object, const gchar *interface,
-                                    const gchar *method, GVariant *parameters, GError **error);
-OPTICS_API GVariant *dbus_get_property_opticsd(guint32 optics_index, const gchar *interface,
-                                               const gchar *property, GError **error);
-OPTICS_API GVariant *dbus_get_property_pixd(guint32 channel, const gchar *object,
-                                            const gchar *interface, const gchar *property,
-                                            GError **error);
-OPTICS_API GVariant *dbus_set_property_pixd(guint32 channel, const gchar *object,
-                                            const gchar *interface, const gchar *property,
-                                            GVariant *value, GError **error);
-
-G_END_DECLS
 
 namespace optics {
 
 // Child `index` of a reply tuple, when the reply has it and it has `type`;
-// otherwise code 3 and nullptr.
+// otherwise OPTICS_ERROR_INTERNAL and nullptr.
 Owned<GVariant> reply_child(GVariant *reply, gsize index, const GVariantType *type, GError **error);
 
 // The same check for a value that is about to be read.
@@ -48,9 +32,10 @@ struct Binding {
   const gchar *interface;
   const gchar *member;  // the method called or the property read
   Access access;
-  const gchar *type = nullptr;     // the answer's type; nullptr: the reply is not read
-  gdouble low = 0, high = 0;       // inclusive range of a double answer
-  const gchar *message = nullptr;  // code 9 detail: a label for doubles, a format for names
+  const gchar *type = nullptr;  // the answer's type; nullptr: the reply is not read
+  gdouble low = 0, high = 0;    // inclusive range of a double answer
+  // The OPTICS_ERROR_UNEXPECTED_RETURN detail: a label for doubles, a format for names.
+  const gchar *message = nullptr;
 };
 
 // The answer of one exchange, of the binding's type; nullptr with the error set.
@@ -59,7 +44,8 @@ Owned<GVariant> ask(guint32 unit, const Binding &b, GVariant *parameters, GError
 // One call whose reply is released unread.
 gboolean send(guint32 unit, const Binding &b, GVariant *parameters, GError **error);
 
-// A double answer inside the binding's range ("<message>: %f" as code 9 otherwise).
+// A double answer inside the binding's range ("<message>: %f" as
+// OPTICS_ERROR_UNEXPECTED_RETURN otherwise).
 gboolean read_double(guint32 unit, const Binding &b, GVariant *parameters, gdouble *out,
                      GError **error);
 
@@ -73,8 +59,8 @@ gboolean read_answer(guint32 unit, const Binding &b, GError **error);
 gboolean send_confirmed(guint32 unit, const Binding &b, GVariant *parameters, guint32 refused_code,
                         GError **error);
 
-// A name answer turned into an enumeration value; code 9 with the binding's
-// format (one %s) for a name the enumeration lacks.
+// A name answer turned into an enumeration value; OPTICS_ERROR_UNEXPECTED_RETURN
+// with the binding's format (one %s) for a name the enumeration lacks.
 gboolean read_name(guint32 unit, const Binding &b, gint32 (*to_value)(const gchar *), gint32 *out,
                    GError **error);
 

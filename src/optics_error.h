@@ -1,21 +1,16 @@
-// The error layer: the domain's two setters, and the code 9 texts formatted
-// from a received value. Nothing beneath it but GLib.
+// The error layer: the domain's two setters (exported, declared in
+// optics/error.h), and the OPTICS_ERROR_UNEXPECTED_RETURN texts formatted from
+// a received value.
+// Nothing beneath it but GLib.
 #ifndef OPTICS_ERROR_H
 #define OPTICS_ERROR_H
 
-#include "optics.h"
+#include "optics/error.h"
 #include "owners/glib_owners.h"
-
-G_BEGIN_DECLS
-
-OPTICS_API void set_optics_error(GError **error, guint32 code);
-OPTICS_API void set_detailed_optics_error(GError **error, guint32 code, const gchar *detail);
-
-G_END_DECLS
 
 namespace optics {
 
-// Code 9 with a detail formatted from the value received.
+// OPTICS_ERROR_UNEXPECTED_RETURN with a detail formatted from the value received.
 void set_unexpected_return(GError **error, const gchar *format, ...) G_GNUC_PRINTF(2, 3);
 
 // Moves a callee's failure, caught in a location of our own, into the

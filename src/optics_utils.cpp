@@ -12,8 +12,8 @@ using optics::within;
 namespace {
 
 // The capability record behind the gates; FALSE with the query's error.
-bool query_capabilities(guint32 optics_index, OpticsCapabilities *caps, GError **error) {
-  return dbus_opticsd_optics_get_capabilities(optics_index, caps, error);
+bool query_capabilities(guint32 unit, OpticsCapabilities *caps, GError **error) {
+  return dbus_opticsd_optics_get_capabilities(unit, caps, error);
 }
 
 gboolean require(gboolean supported, const gchar *detail, GError **error) {
@@ -25,33 +25,33 @@ gboolean require(gboolean supported, const gchar *detail, GError **error) {
 
 extern "C" {
 
-gboolean optics_utils_validate_common_input(guint32 optics_index, GError **error) {
+gboolean optics_utils_validate_common_input(guint32 unit, GError **error) {
   OPTICS_ASSERT_ERROR_LOCATION(error);
   const gint32 n = dbus_opticsd_optics_get_nbr_of_optics(error);
   if (n < 0) return FALSE;
-  if (optics_index < static_cast<guint32>(n)) return TRUE;
+  if (unit < static_cast<guint32>(n)) return TRUE;
   set_detailed_optics_error(error, OPTICS_ERROR_INVALID_PARAMETER, "Invalid optics index");
   return FALSE;
 }
 
-gboolean optics_utils_is_zoom_supported(guint32 optics_index, GError **error) {
+gboolean optics_utils_is_zoom_supported(guint32 unit, GError **error) {
   OPTICS_ASSERT_ERROR_LOCATION(error);
   OpticsCapabilities caps;
-  if (!query_capabilities(optics_index, &caps, error)) return FALSE;
+  if (!query_capabilities(unit, &caps, error)) return FALSE;
   return require(caps.zoom_supported, "Zoom control is not provided", error);
 }
 
-gboolean optics_utils_is_focus_supported(guint32 optics_index, GError **error) {
+gboolean optics_utils_is_focus_supported(guint32 unit, GError **error) {
   OPTICS_ASSERT_ERROR_LOCATION(error);
   OpticsCapabilities caps;
-  if (!query_capabilities(optics_index, &caps, error)) return FALSE;
+  if (!query_capabilities(unit, &caps, error)) return FALSE;
   return require(caps.focus_supported, "Focus control is not provided", error);
 }
 
-OpticsFocusMode optics_utils_get_supported_focus_mode(guint32 optics_index, GError **error) {
+OpticsFocusMode optics_utils_get_supported_focus_mode(guint32 unit, GError **error) {
   OPTICS_ASSERT_ERROR_LOCATION(error);
   OpticsCapabilities caps;
-  if (!query_capabilities(optics_index, &caps, error)) return OPTICS_FOCUS_MODE_NONE;
+  if (!query_capabilities(unit, &caps, error)) return OPTICS_FOCUS_MODE_NONE;
   if (!require(caps.focus_supported, "Focus control is not provided", error))
     return OPTICS_FOCUS_MODE_NONE;
   if (caps.installation_focus_supported) return OPTICS_FOCUS_MODE_INSTALLATION;

@@ -1,20 +1,10 @@
 // The pure value validators: functions of their arguments alone, used by the
 // checks and by the bindings alike, so declared beneath both. Defined with
-// the checks, in optics_utils.cpp.
+// the checks, in optics_utils.cpp, and declared once, in optics/validators.h.
 #ifndef OPTICS_VALIDATORS_H
 #define OPTICS_VALIDATORS_H
 
-#include "optics.h"
-
-G_BEGIN_DECLS
-
-OPTICS_API gboolean optics_utils_validate_focus_window(gdouble upper_left_x, gdouble upper_left_y,
-                                                       gdouble width, gdouble height);
-OPTICS_API gboolean optics_utils_validate_dioptre(gdouble dioptre);
-OPTICS_API gboolean optics_utils_validate_fov(gdouble angle);
-OPTICS_API gboolean optics_utils_validate_autofocus_limit(gdouble limit);
-
-G_END_DECLS
+#include "optics/validators.h"
 
 #ifdef __cplusplus
 namespace optics {

@@ -83,7 +83,7 @@ TEST_F(AutofocusTest, FailedSwitchIsNotFollowedByASearch) {
   for (gboolean on : {1, 0}) {
     ErrorSlot err;
     EXPECT_FALSE(optics_enable_continuous_autofocus(0, on, &err));
-    EXPECT_TRUE(IsOpticsError(err.get(), 2, kBusy));
+    EXPECT_TRUE(IsOpticsError(err.get(), OPTICS_ERROR_DBUS_CALL, kBusy));
   }
   EXPECT_EQ(sim().count(kSetEnabled), 2u);
   EXPECT_EQ(sim().count(kSearch), 0u);
@@ -94,7 +94,7 @@ TEST_F(AutofocusTest, FailedSearchLeavesAutofocusOn) {
   sim().script(kSearch, {Answer::error("com.vorn.Error.Busy", "busy")});
   ErrorSlot err;
   EXPECT_FALSE(optics_enable_continuous_autofocus(0, TRUE, &err));
-  EXPECT_TRUE(IsOpticsError(err.get(), 2, kBusy));
+  EXPECT_TRUE(IsOpticsError(err.get(), OPTICS_ERROR_DBUS_CALL, kBusy));
   EXPECT_EQ(sim().count(kSetEnabled), 1u);
   EXPECT_EQ(sim().count(kSearch), 1u);
   ErrorSlot status;
@@ -139,7 +139,7 @@ struct ValueCase {
   std::function<gboolean(GError **)> call;
   const char *member;
   const char *sent;    // nullptr: refused before anything is sent
-  const char *detail;  // code 7 detail when refused
+  const char *detail;  // the OPTICS_ERROR_INVALID_PARAMETER detail when refused
 };
 
 void PrintTo(const ValueCase &c, std::ostream *os) { *os << c.name; }
@@ -198,7 +198,7 @@ TEST_P(AutofocusValueTest, SentAsGivenOrRefused) {
     EXPECT_EQ(calls[0].params_text, c.sent);
   } else {
     EXPECT_FALSE(ok);
-    EXPECT_TRUE(IsOpticsError(err.get(), 7, std::string("Invalid parameter value: ") + c.detail));
+    EXPECT_TRUE(IsOpticsError(err.get(), OPTICS_ERROR_INVALID_PARAMETER, std::string("Invalid parameter value: ") + c.detail));
     EXPECT_TRUE(calls.empty());
     EXPECT_EQ(converted, -1);
   }
@@ -228,27 +228,27 @@ TEST_F(AutofocusTest, RefusalsGiveEachSettersCode) {
   struct {
     const char *member;
     std::function<gboolean(GError **)> call;
-    int code;
+    OpticsError code;
     const char *message;
   } rows[] = {
       {"SetLegacyFocusNearLimit", [](GError **e) { return optics_set_focus_near_limit(0, 0.5, e); },
-       10, "Failed to set focus near limit"},
+       OPTICS_ERROR_SET_FOCUS_NEAR_LIMIT, "Failed to set focus near limit"},
       {"SetLegacyFocusFarLimit", [](GError **e) { return optics_set_focus_far_limit(0, 0.5, e); },
-       11, "Failed to set focus far limit"},
-      {"SetDioptre", [](GError **e) { return optics_set_dioptre(0, 1, e); }, 6,
+       OPTICS_ERROR_SET_FOCUS_FAR_LIMIT, "Failed to set focus far limit"},
+      {"SetDioptre", [](GError **e) { return optics_set_dioptre(0, 1, e); }, OPTICS_ERROR_SET_DIOPTRE,
        "Failed to set dioptre"},
   };
   for (const auto &row : rows) {
     const Match member = Match::method(kContinuous, row.member);
     struct {
       Answer answer;
-      int code;
+      OpticsError code;
       const char *message;
     } answers[] = {
         {Answer::reply(g_variant_new("(b)", FALSE)), row.code, row.message},
-        {Answer::reply(g_variant_new("()")), 3, "Unspecified internal error"},
-        {Answer::reply(g_variant_new("(d)", 1.0)), 3, "Unspecified internal error"},
-        {Answer::error("com.vorn.Error.Busy", "busy"), 2, kBusy},
+        {Answer::reply(g_variant_new("()")), OPTICS_ERROR_INTERNAL, "Unspecified internal error"},
+        {Answer::reply(g_variant_new("(d)", 1.0)), OPTICS_ERROR_INTERNAL, "Unspecified internal error"},
+        {Answer::error("com.vorn.Error.Busy", "busy"), OPTICS_ERROR_DBUS_CALL, kBusy},
     };
     for (const auto &a : answers) {
       sim().script(member, {a.answer});
@@ -290,13 +290,13 @@ TEST_F(AutofocusTest, EnabledStatusReadsTheProperty) {
 
   struct {
     Answer answer;
-    int code;
+    OpticsError code;
     const char *message;
   } rows[] = {
-      {Answer::value(g_variant_new_string("true")), 3, "Unspecified internal error"},
-      {Answer::value(g_variant_new_int32(1)), 3, "Unspecified internal error"},
-      {Answer::reply(g_variant_new("()")), 3, "Unspecified internal error"},
-      {Answer::error("com.vorn.Error.Busy", "busy"), 2, kBusy},
+      {Answer::value(g_variant_new_string("true")), OPTICS_ERROR_INTERNAL, "Unspecified internal error"},
+      {Answer::value(g_variant_new_int32(1)), OPTICS_ERROR_INTERNAL, "Unspecified internal error"},
+      {Answer::reply(g_variant_new("()")), OPTICS_ERROR_INTERNAL, "Unspecified internal error"},
+      {Answer::error("com.vorn.Error.Busy", "busy"), OPTICS_ERROR_DBUS_CALL, kBusy},
   };
   for (const auto &row : rows) {
     sim().script(kEnabled, {row.answer});
@@ -320,23 +320,23 @@ TEST_F(AutofocusTest, ConversionReplyMustBeAFocusPosition) {
   struct {
     GVariant *reply;
     double written;  // what the caller gets when accepted
-    int code;        // 0: accepted
+    OpticsError code;        // kAccepted, or the refusal
     const char *message;
   } rows[] = {
-      {g_variant_new("(d)", 0.0), 0.0, 0, nullptr},
-      {g_variant_new("(d)", 1.0), 1.0, 0, nullptr},
-      {g_variant_new("(d)", 1.2), 0, 9, "Unexpected DBus return value: Invalid focus: 1.200000"},
-      {g_variant_new("(d)", -0.5), 0, 9, "Unexpected DBus return value: Invalid focus: -0.500000"},
-      {g_variant_new("(d)", NAN), 0, 9, "Unexpected DBus return value: Invalid focus: nan"},
-      {g_variant_new("(b)", TRUE), 0, 3, "Unspecified internal error"},
-      {g_variant_new("()"), 0, 3, "Unspecified internal error"},
+      {g_variant_new("(d)", 0.0), 0.0, kAccepted, nullptr},
+      {g_variant_new("(d)", 1.0), 1.0, kAccepted, nullptr},
+      {g_variant_new("(d)", 1.2), 0, OPTICS_ERROR_UNEXPECTED_RETURN, "Unexpected DBus return value: Invalid focus: 1.200000"},
+      {g_variant_new("(d)", -0.5), 0, OPTICS_ERROR_UNEXPECTED_RETURN, "Unexpected DBus return value: Invalid focus: -0.500000"},
+      {g_variant_new("(d)", NAN), 0, OPTICS_ERROR_UNEXPECTED_RETURN, "Unexpected DBus return value: Invalid focus: nan"},
+      {g_variant_new("(b)", TRUE), 0, OPTICS_ERROR_INTERNAL, "Unspecified internal error"},
+      {g_variant_new("()"), 0, OPTICS_ERROR_INTERNAL, "Unspecified internal error"},
   };
   for (const auto &row : rows) {
     sim().script(kFromDioptre, {Answer::reply(row.reply)});
     ErrorSlot e;
     double out = 42;
     const gboolean ok = optics_dioptre_to_generic_focus(0, 3, &out, &e);
-    if (row.code == 0) {
+    if (row.code == kAccepted) {
       EXPECT_TRUE(ok);
       EXPECT_EQ(out, row.written);
     } else {
@@ -372,7 +372,7 @@ TEST_F(AutofocusTest, EnabledAndWindowAreWritableProperties) {
         dbus_set_property_pixd(0, "Focus", kContinuous, property, value, &refused));
     EXPECT_EQ(reply.get(), nullptr);
     EXPECT_TRUE(IsOpticsErrorPrefix(
-        refused.get(), 2,
+        refused.get(), OPTICS_ERROR_DBUS_CALL,
         "Error when making dbus call: GDBus.Error:org.freedesktop.DBus.Error.InvalidArgs"));
   }
   auto sets = sim().calls(Match::method("org.freedesktop.DBus.Properties", "Set"));

@@ -51,24 +51,55 @@ void BusTest::TearDown() {
   bus_.stop();
 }
 
-::testing::AssertionResult IsOpticsError(GError *error, int code, const std::string &message) {
+namespace {
+
+// "OPTICS_ERROR_INTERNAL (3)": a failure names the code as the tests write it.
+std::string code_name(gint code) {
+  const char *name = "not an OpticsError";
+  switch (static_cast<OpticsError>(code)) {
+#define OPTICS_TEST_CODE(c) \
+  case c:                   \
+    name = #c;              \
+    break;
+    OPTICS_TEST_CODE(OPTICS_ERROR_DBUS_CONNECTION)
+    OPTICS_TEST_CODE(OPTICS_ERROR_DBUS_CALL)
+    OPTICS_TEST_CODE(OPTICS_ERROR_INTERNAL)
+    OPTICS_TEST_CODE(OPTICS_ERROR_RESET_POSITIONS)
+    OPTICS_TEST_CODE(OPTICS_ERROR_SET_FOCUS)
+    OPTICS_TEST_CODE(OPTICS_ERROR_SET_DIOPTRE)
+    OPTICS_TEST_CODE(OPTICS_ERROR_INVALID_PARAMETER)
+    OPTICS_TEST_CODE(OPTICS_ERROR_NOT_SUPPORTED)
+    OPTICS_TEST_CODE(OPTICS_ERROR_UNEXPECTED_RETURN)
+    OPTICS_TEST_CODE(OPTICS_ERROR_SET_FOCUS_NEAR_LIMIT)
+    OPTICS_TEST_CODE(OPTICS_ERROR_SET_FOCUS_FAR_LIMIT)
+#undef OPTICS_TEST_CODE
+  }
+  return std::string(name) + " (" + std::to_string(code) + ")";
+}
+
+}  // namespace
+
+::testing::AssertionResult IsOpticsError(GError *error, OpticsError code,
+                                         const std::string &message) {
   if (error == nullptr) return ::testing::AssertionFailure() << "no error set";
   if (error->domain != g_quark_from_static_string("liboptics-error-quark") ||
       error->code != code || message != error->message)
     return ::testing::AssertionFailure()
-           << "got " << g_quark_to_string(error->domain) << " " << error->code << " \""
-           << error->message << "\", want " << code << " \"" << message << "\"";
+           << "got " << g_quark_to_string(error->domain) << " " << code_name(error->code)
+           << " \"" << error->message << "\", want " << code_name(code) << " \"" << message
+           << "\"";
   return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult IsOpticsErrorPrefix(GError *error, int code,
+::testing::AssertionResult IsOpticsErrorPrefix(GError *error, OpticsError code,
                                                const std::string &prefix) {
   if (error == nullptr) return ::testing::AssertionFailure() << "no error set";
   if (error->domain != g_quark_from_static_string("liboptics-error-quark") ||
       error->code != code || std::string(error->message).rfind(prefix, 0) != 0)
     return ::testing::AssertionFailure()
-           << "got " << g_quark_to_string(error->domain) << " " << error->code << " \""
-           << error->message << "\", want " << code << " \"" << prefix << "...\"";
+           << "got " << g_quark_to_string(error->domain) << " " << code_name(error->code)
+           << " \"" << error->message << "\", want " << code_name(code) << " \"" << prefix
+           << "...\"";
   return ::testing::AssertionSuccess();
 }
 

@@ -51,8 +51,13 @@ inline std::string pixd_path(guint32 ch, const std::string &object) {
 }
 
 // Error assertions: domain, code and the whole message.
-::testing::AssertionResult IsOpticsError(GError *error, int code, const std::string &message);
-::testing::AssertionResult IsOpticsErrorPrefix(GError *error, int code, const std::string &prefix);
+::testing::AssertionResult IsOpticsError(GError *error, OpticsError code,
+                                         const std::string &message);
+::testing::AssertionResult IsOpticsErrorPrefix(GError *error, OpticsError code,
+                                               const std::string &prefix);
+
+// The code of a table row whose call succeeds: no OpticsError is 0.
+constexpr OpticsError kAccepted = static_cast<OpticsError>(0);
 
 // The error location of one call, freed at scope end. A location of its
 // own (not an optics::out) so that a call which finds it already set is seen.

@@ -20,7 +20,7 @@ TEST_F(CallLayerTest, AddressesOpticsUnitsWithoutLeadingZeros) {
   ErrorSlot err;
   optics::Owned<GVariant> reply(dbus_call_opticsd(10, "com.vorn.Zoom1", "Stop", nullptr, &err));
   EXPECT_EQ(reply, nullptr);
-  EXPECT_TRUE(IsOpticsErrorPrefix(err.get(), 2, "Error when making dbus call: GDBus.Error:org.freedesktop.DBus.Error.UnknownObject"));
+  EXPECT_TRUE(IsOpticsErrorPrefix(err.get(), OPTICS_ERROR_DBUS_CALL, "Error when making dbus call: GDBus.Error:org.freedesktop.DBus.Error.UnknownObject"));
   auto calls = sim().calls();
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].destination, "com.vorn.Optics2");
@@ -61,7 +61,7 @@ TEST_F(CallLayerTest, SecondLostRequestIsReportedNotRepeated) {
   ErrorSlot err;
   EXPECT_EQ(dbus_call_pixd(0, "Focus", "com.vorn.ContinuousFocus", "SetLegacyFocusPosition",
                            g_variant_new("(d)", 0.5), &err), nullptr);
-  EXPECT_TRUE(IsOpticsError(err.get(), 2, "Error when making dbus call: GDBus.Error:com.vorn.Error.RequestLost: still lost"));
+  EXPECT_TRUE(IsOpticsError(err.get(), OPTICS_ERROR_DBUS_CALL, "Error when making dbus call: GDBus.Error:com.vorn.Error.RequestLost: still lost"));
   EXPECT_EQ(sim().count(kSetFocus), 2u);
 }
 
@@ -71,7 +71,7 @@ TEST_F(CallLayerTest, OtherErrorsAreNotRepeated) {
   ErrorSlot err;
   EXPECT_EQ(dbus_call_pixd(0, "Focus", "com.vorn.ContinuousFocus", "SetLegacyFocusPosition",
                            g_variant_new("(d)", 0.5), &err), nullptr);
-  EXPECT_TRUE(IsOpticsError(err.get(), 2, "Error when making dbus call: GDBus.Error:com.vorn.Error.Busy: busy"));
+  EXPECT_TRUE(IsOpticsError(err.get(), OPTICS_ERROR_DBUS_CALL, "Error when making dbus call: GDBus.Error:com.vorn.Error.Busy: busy"));
   EXPECT_EQ(sim().count(kSetFocus), 1u);
 }
 
@@ -81,7 +81,7 @@ TEST_F(CallLayerTest, OpticsDaemonCallsAreNeverRepeated) {
   sim().script(stop, {Answer::error(kLost, "lost"), Answer::reply(nullptr)});
   ErrorSlot err;
   EXPECT_EQ(dbus_call_opticsd(0, "com.vorn.Zoom1", "Stop", nullptr, &err), nullptr);
-  EXPECT_TRUE(IsOpticsError(err.get(), 2, "Error when making dbus call: GDBus.Error:com.vorn.Error.RequestLost: lost"));
+  EXPECT_TRUE(IsOpticsError(err.get(), OPTICS_ERROR_DBUS_CALL, "Error when making dbus call: GDBus.Error:com.vorn.Error.RequestLost: lost"));
   EXPECT_EQ(sim().count(stop), 1u);
 }
 
@@ -91,7 +91,7 @@ TEST_F(CallLayerTest, DaemonMessageIsCarriedLiterally) {
   ErrorSlot err;
   EXPECT_EQ(dbus_call_pixd(0, "Focus", "com.vorn.ContinuousFocus", "SetLegacyFocusPosition",
                            g_variant_new("(d)", 0.5), &err), nullptr);
-  EXPECT_TRUE(IsOpticsError(err.get(), 2, "Error when making dbus call: GDBus.Error:com.vorn.Error.Odd: 50% done %s %d %n"));
+  EXPECT_TRUE(IsOpticsError(err.get(), OPTICS_ERROR_DBUS_CALL, "Error when making dbus call: GDBus.Error:com.vorn.Error.Odd: 50% done %s %d %n"));
 }
 
 TEST_F(CallLayerTest, ImageDaemonAbsentIsCodeTwo) {
@@ -100,7 +100,7 @@ TEST_F(CallLayerTest, ImageDaemonAbsentIsCodeTwo) {
   start_sim(d);
   ErrorSlot err;
   EXPECT_EQ(dbus_call_pixd(0, "Focus", "org.freedesktop.DBus.Introspectable", "Introspect", nullptr, &err), nullptr);
-  EXPECT_TRUE(IsOpticsErrorPrefix(err.get(), 2, "Error when making dbus call: GDBus.Error:org.freedesktop.DBus.Error.ServiceUnknown: "));
+  EXPECT_TRUE(IsOpticsErrorPrefix(err.get(), OPTICS_ERROR_DBUS_CALL, "Error when making dbus call: GDBus.Error:org.freedesktop.DBus.Error.ServiceUnknown: "));
 }
 
 TEST_F(CallLayerTest, NoBusConnectionIsCodeOneAndConsumesParameters) {
@@ -109,10 +109,10 @@ TEST_F(CallLayerTest, NoBusConnectionIsCodeOneAndConsumesParameters) {
   // Floating parameters are freed on this path too; the sanitizer build would see a leak.
   EXPECT_EQ(dbus_call_pixd(0, "Focus", "com.vorn.ContinuousFocus", "SetLegacyFocusPosition",
                            g_variant_new("(d)", 0.5), &err), nullptr);
-  EXPECT_TRUE(IsOpticsErrorPrefix(err.get(), 1, "Failed to obtain dbus connection: "));
+  EXPECT_TRUE(IsOpticsErrorPrefix(err.get(), OPTICS_ERROR_DBUS_CONNECTION, "Failed to obtain dbus connection: "));
   err.clear();
   EXPECT_EQ(dbus_call_opticsd(0, "com.vorn.Zoom1", "SetZoomSpeed", g_variant_new("(d)", 0.5), &err), nullptr);
-  EXPECT_TRUE(IsOpticsErrorPrefix(err.get(), 1, "Failed to obtain dbus connection: "));
+  EXPECT_TRUE(IsOpticsErrorPrefix(err.get(), OPTICS_ERROR_DBUS_CONNECTION, "Failed to obtain dbus connection: "));
 }
 
 TEST_F(CallLayerTest, PropertyReadsUnwrapTheValue) {
@@ -137,7 +137,7 @@ TEST_F(CallLayerTest, MalformedPropertyRepliesAreInternal) {
   for (int i = 0; i < 2; i++) {
     ErrorSlot err;
     EXPECT_EQ(dbus_get_property_pixd(0, "Focus", "com.vorn.ContinuousFocus", "Enabled", &err), nullptr);
-    EXPECT_TRUE(IsOpticsError(err.get(), 3, "Unspecified internal error"));
+    EXPECT_TRUE(IsOpticsError(err.get(), OPTICS_ERROR_INTERNAL, "Unspecified internal error"));
   }
   ErrorSlot err;
   optics::Owned<GVariant> value(dbus_get_property_pixd(0, "Focus", "com.vorn.ContinuousFocus", "Enabled", &err));

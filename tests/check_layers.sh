@@ -1,31 +1,53 @@
 #!/bin/sh
-# The include graph of src/ follows the layer order: a file includes only
-# its own layer and those beneath it. Usage: check_layers.sh <src dir>
-#   0 leaves:   optics.h, optics_assert.h, owners/glib_owners.h, validators.h
-#   1 errors:   optics_error
-#   2 calls:    dbus_utils
-#   3 bindings: dbus_opticsd, dbus_pixd, and beside them enum_utils
-#   4 checks:   optics_utils
-#   5 public:   optics.cpp, which alone sees the installed optics_lowlevel.h
+# The include graph of src/ and of the installed lower-layer headers follows
+# the layer order: a file includes only its own layer and those beneath it.
+# Usage: check_layers.sh <source tree>
+#   0 leaves:   optics.h, optics/validators.h, validators.h, optics_assert.h,
+#               owners/glib_owners.h
+#   1 errors:   optics/error.h, optics_error
+#   2 calls:    optics/call.h, dbus_utils
+#   3 bindings: optics/opticsd.h, optics/pixd.h, dbus_opticsd, dbus_pixd, and
+#               beside them optics/enumerations.h, enum_utils
+#   4 checks:   optics/checks.h, optics_utils
+#   5 public:   optics.cpp, and optics_lowlevel.h, which includes every layer
+# An include is looked up beside the including file, then in include/ and
+# src/, as the compiler finds it; each file is ranked by its path in the tree.
 set -u
-src=${1:?usage: check_layers.sh <src dir>}
+tree=${1:?usage: check_layers.sh <source tree>}
+cd "$tree" || exit 1
 
 rank() {
   case "$1" in
-    optics.h | optics_assert.h | owners/glib_owners.h | glib_owners.h | validators.h) echo 0 ;;
-    optics_error.h | optics_error.cpp) echo 1 ;;
-    bus.h | bus.cpp | dbus_utils.h | dbus_utils.cpp) echo 2 ;;
-    dbus_opticsd.h | dbus_opticsd.cpp | dbus_pixd.h | dbus_pixd.cpp) echo 3 ;;
-    enum_utils.h | enum_utils.cpp) echo 3 ;;
-    optics_utils.h | optics_utils.cpp) echo 4 ;;
-    optics.cpp | optics_lowlevel.h) echo 5 ;;
+    include/optics.h | include/optics/validators.h | src/validators.h | src/optics_assert.h | \
+      src/owners/glib_owners.h) echo 0 ;;
+    include/optics/error.h | src/optics_error.h | src/optics_error.cpp) echo 1 ;;
+    include/optics/call.h | src/dbus_utils.h | src/dbus_utils.cpp | src/bus.h | src/bus.cpp | \
+      src/op.h | src/exchange.h | src/exchange.cpp) echo 2 ;;
+    include/optics/opticsd.h | include/optics/pixd.h | src/dbus_opticsd.h | src/dbus_opticsd.cpp | \
+      src/dbus_pixd.h | src/dbus_pixd.cpp) echo 3 ;;
+    include/optics/enumerations.h | src/enum_utils.h | src/enum_utils.cpp) echo 3 ;;
+    include/optics/checks.h | src/optics_utils.h | src/optics_utils.cpp) echo 4 ;;
+    include/optics_lowlevel.h | src/optics.cpp) echo 5 ;;
     *) echo unknown ;;
   esac
 }
 
+# The tree path of an include of `file`, or the name as written when none is found.
+resolve() {
+  for candidate in "$(dirname "$1")/$2" "include/$2" "src/$2" "src/owners/$2"; do
+    if [ -f "$candidate" ]; then
+      # Folds "include/optics/../optics.h" to "include/optics.h".
+      (cd "$(dirname "$candidate")" && echo "$(pwd -P)/$(basename "$candidate")") |
+        sed "s|^$(pwd -P)/||"
+      return
+    fi
+  done
+  echo "$2"
+}
+
 status=0
-files=$(cd "$src" && find . -name '*.h' -o -name '*.cpp' | sed 's|^\./||' | sort)
-[ -n "$files" ] || { echo "no sources under $src"; exit 1; }
+files=$( (find src -name '*.h' -o -name '*.cpp'; find include -name '*.h') | sort)
+[ -n "$files" ] || { echo "no sources under $tree"; exit 1; }
 for file in $files; do
   own=$(rank "$file")
   if [ "$own" = unknown ]; then
@@ -33,8 +55,9 @@ for file in $files; do
     status=1
     continue
   fi
-  for inc in $(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$src/$file"); do
-    r=$(rank "$inc")
+  for inc in $(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file"); do
+    target=$(resolve "$file" "$inc")
+    r=$(rank "$target")
     if [ "$r" = unknown ]; then
       echo "$file includes $inc, which has no place in the layer order"
       status=1
@@ -44,5 +67,5 @@ for file in $files; do
     fi
   done
 done
-[ $status -eq 0 ] && echo "include graph of $src follows the layer order ($(echo "$files" | wc -l) files)"
+[ $status -eq 0 ] && echo "include graph of src/ and include/ follows the layer order ($(echo "$files" | wc -l) files)"
 exit $status

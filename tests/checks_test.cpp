@@ -15,34 +15,38 @@ namespace {
 TEST(ErrorDomain, PlainAndDetailedMessages) {
   ErrorSlot error;
   set_optics_error(&error, 4);
-  EXPECT_TRUE(IsOpticsError(error.get(), 4, "Failed to reset positions"));
+  EXPECT_TRUE(IsOpticsError(error.get(), OPTICS_ERROR_RESET_POSITIONS, "Failed to reset positions"));
   error.clear();
   set_detailed_optics_error(&error, 7, "Invalid optics index");
-  EXPECT_TRUE(IsOpticsError(error.get(), 7, "Invalid parameter value: Invalid optics index"));
+  EXPECT_TRUE(IsOpticsError(error.get(), OPTICS_ERROR_INVALID_PARAMETER, "Invalid parameter value: Invalid optics index"));
   EXPECT_EQ(error.get()->domain, OPTICS_ERROR);
   error.clear();
   set_detailed_optics_error(&error, 9, "%s %d 100%");
-  EXPECT_TRUE(IsOpticsError(error.get(), 9, "Unexpected DBus return value: %s %d 100%"));
+  EXPECT_TRUE(IsOpticsError(error.get(), OPTICS_ERROR_UNEXPECTED_RETURN, "Unexpected DBus return value: %s %d 100%"));
   error.clear();
 }
 
 TEST(ErrorDomain, EveryCodeHasItsBaseMessage) {
-  const char *want[] = {nullptr,
-                        "Failed to obtain dbus connection",
-                        "Error when making dbus call",
-                        "Unspecified internal error",
-                        "Failed to reset positions",
-                        "Failed to set focus",
-                        "Failed to set dioptre",
-                        "Invalid parameter value",
-                        "Function not supported",
-                        "Unexpected DBus return value",
-                        "Failed to set focus near limit",
-                        "Failed to set focus far limit"};
-  for (guint32 code = 1; code <= 11; code++) {
+  const struct {
+    OpticsError code;
+    const char *message;
+  } want[] = {
+      {OPTICS_ERROR_DBUS_CONNECTION, "Failed to obtain dbus connection"},
+      {OPTICS_ERROR_DBUS_CALL, "Error when making dbus call"},
+      {OPTICS_ERROR_INTERNAL, "Unspecified internal error"},
+      {OPTICS_ERROR_RESET_POSITIONS, "Failed to reset positions"},
+      {OPTICS_ERROR_SET_FOCUS, "Failed to set focus"},
+      {OPTICS_ERROR_SET_DIOPTRE, "Failed to set dioptre"},
+      {OPTICS_ERROR_INVALID_PARAMETER, "Invalid parameter value"},
+      {OPTICS_ERROR_NOT_SUPPORTED, "Function not supported"},
+      {OPTICS_ERROR_UNEXPECTED_RETURN, "Unexpected DBus return value"},
+      {OPTICS_ERROR_SET_FOCUS_NEAR_LIMIT, "Failed to set focus near limit"},
+      {OPTICS_ERROR_SET_FOCUS_FAR_LIMIT, "Failed to set focus far limit"},
+  };
+  for (const auto &w : want) {
     ErrorSlot error;
-    set_optics_error(&error, code);
-    EXPECT_TRUE(IsOpticsError(error.get(), code, want[code]));
+    set_optics_error(&error, w.code);
+    EXPECT_TRUE(IsOpticsError(error.get(), w.code, w.message));
     error.clear();
   }
 }
@@ -55,8 +59,8 @@ TEST(ErrorDomain, CodesOutsideTheTableStillSetAnError) {
     EXPECT_STREQ(error.get()->message, "Unknown error: x");
     error.clear();
   }
-  set_optics_error(nullptr, 3);  // GLib's rule: a NULL location is ignored
-  set_detailed_optics_error(nullptr, 3, "ignored");
+  set_optics_error(nullptr, OPTICS_ERROR_INTERNAL);  // GLib's rule: a NULL location is ignored
+  set_detailed_optics_error(nullptr, OPTICS_ERROR_INTERNAL, "ignored");
 }
 
 TEST(Validators, FocusWindow) {
@@ -117,11 +121,11 @@ TEST_F(GateTest, UnitWithoutZoomOrFocus) {
   start_unit(false, false, FocusKind::Continuous);
   ErrorSlot zoom, focus, mode;
   EXPECT_FALSE(optics_utils_is_zoom_supported(0, &zoom));
-  EXPECT_TRUE(IsOpticsError(zoom.get(), 8, "Function not supported: Zoom control is not provided"));
+  EXPECT_TRUE(IsOpticsError(zoom.get(), OPTICS_ERROR_NOT_SUPPORTED, "Function not supported: Zoom control is not provided"));
   EXPECT_FALSE(optics_utils_is_focus_supported(0, &focus));
-  EXPECT_TRUE(IsOpticsError(focus.get(), 8, "Function not supported: Focus control is not provided"));
+  EXPECT_TRUE(IsOpticsError(focus.get(), OPTICS_ERROR_NOT_SUPPORTED, "Function not supported: Focus control is not provided"));
   EXPECT_EQ(optics_utils_get_supported_focus_mode(0, &mode), OPTICS_FOCUS_MODE_NONE);
-  EXPECT_TRUE(IsOpticsError(mode.get(), 8, "Function not supported: Focus control is not provided"));
+  EXPECT_TRUE(IsOpticsError(mode.get(), OPTICS_ERROR_NOT_SUPPORTED, "Function not supported: Focus control is not provided"));
 }
 
 TEST_F(GateTest, ContinuousModeAndQueryFailure) {
@@ -129,7 +133,7 @@ TEST_F(GateTest, ContinuousModeAndQueryFailure) {
   sim().script(Match::get("com.vorn.Zoom1", "ControllableZoom"), {Answer::error("com.vorn.Error.Busy", "busy")});
   ErrorSlot failed, ok;
   EXPECT_FALSE(optics_utils_is_zoom_supported(0, &failed));
-  EXPECT_TRUE(IsOpticsError(failed.get(), 2, "Error when making dbus call: GDBus.Error:com.vorn.Error.Busy: busy"));
+  EXPECT_TRUE(IsOpticsError(failed.get(), OPTICS_ERROR_DBUS_CALL, "Error when making dbus call: GDBus.Error:com.vorn.Error.Busy: busy"));
   EXPECT_EQ(optics_utils_get_supported_focus_mode(0, &ok), OPTICS_FOCUS_MODE_CONTINUOUS);
   EXPECT_EQ(ok.get(), nullptr);
 }

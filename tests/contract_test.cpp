@@ -291,7 +291,7 @@ TEST_F(OrderTest, IndexIsCheckedFirst) {
     const PublicOutcome o = c.call(4, a, &err);
     EXPECT_FALSE(o.ok);
     EXPECT_TRUE(o.untouched);
-    EXPECT_TRUE(IsOpticsError(err.get(), 7, kInvalidIndex));
+    EXPECT_TRUE(IsOpticsError(err.get(), OPTICS_ERROR_INVALID_PARAMETER, kInvalidIndex));
     // At most the one discovery of the process; nothing for any unit.
     for (const auto &call : sim().calls()) EXPECT_EQ(call.member, "GetManagedObjects");
   });
@@ -307,7 +307,7 @@ TEST_F(OrderTest, GateIsCheckedBeforeArgumentsAndExchanges) {
            const PublicOutcome o = c.call(unit, a, &err);
            EXPECT_FALSE(o.ok);
            EXPECT_TRUE(o.untouched);
-           EXPECT_TRUE(IsOpticsError(err.get(), 8, c.gate == Gate::Zoom ? kNoZoom : kNoFocus));
+           EXPECT_TRUE(IsOpticsError(err.get(), OPTICS_ERROR_NOT_SUPPORTED, c.gate == Gate::Zoom ? kNoZoom : kNoFocus));
            EXPECT_TRUE(sim().calls().empty());
          });
   }
@@ -320,13 +320,13 @@ TEST_F(OrderTest, InstallationUnitIsRefusedBeforeArgumentsAndExchanges) {
     const PublicOutcome o = c.call(3, a, &err);
     EXPECT_FALSE(o.ok);
     EXPECT_TRUE(o.untouched);
-    EXPECT_TRUE(IsOpticsError(err.get(), 8, c.installation_refusal));
+    EXPECT_TRUE(IsOpticsError(err.get(), OPTICS_ERROR_NOT_SUPPORTED, c.installation_refusal));
     EXPECT_TRUE(sim().calls().empty());
   });
 }
 
 // A record that claims focus without a mode (the query never builds one, the
-// exported cache can hold one): the mode gate answers code 3 and sends nothing.
+// exported cache can hold one): the mode gate answers OPTICS_ERROR_INTERNAL and sends nothing.
 TEST_F(OrderTest, FocusWithoutModeIsCodeThreeAtTheModeGate) {
   warm(0);
   capabilities_list[0]->continuous_focus_supported = FALSE;
@@ -336,7 +336,7 @@ TEST_F(OrderTest, FocusWithoutModeIsCodeThreeAtTheModeGate) {
     const PublicOutcome o = c.call(0, a, &err);
     EXPECT_FALSE(o.ok);
     EXPECT_TRUE(o.untouched);
-    EXPECT_TRUE(IsOpticsError(err.get(), 3, "Unspecified internal error"));
+    EXPECT_TRUE(IsOpticsError(err.get(), OPTICS_ERROR_INTERNAL, "Unspecified internal error"));
     EXPECT_TRUE(sim().calls().empty());
   });
 }

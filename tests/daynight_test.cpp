@@ -72,20 +72,20 @@ TEST_F(DaynightTest, ValuesOutsideTheEnumerationsAreNeverSent) {
   for (const auto &row : rows) {
     ErrorSlot err;
     EXPECT_FALSE(row.set(0, row.value, &err));
-    EXPECT_TRUE(IsOpticsError(err.get(), 7, row.message)) << row.value;
+    EXPECT_TRUE(IsOpticsError(err.get(), OPTICS_ERROR_INVALID_PARAMETER, row.message)) << row.value;
     // The index is checked before the value.
     ErrorSlot index;
     EXPECT_FALSE(row.set(1, row.value, &index));
-    EXPECT_TRUE(IsOpticsError(index.get(), 7, kInvalidIndex)) << row.value;
+    EXPECT_TRUE(IsOpticsError(index.get(), OPTICS_ERROR_INVALID_PARAMETER, kInvalidIndex)) << row.value;
   }
   // The bindings guard direct callers the same way, without detail.
   ErrorSlot state, mode;
   EXPECT_FALSE(
       dbus_opticsd_daynight_set_daynight_state(0, static_cast<OpticsDaynightState>(5), &state));
-  EXPECT_TRUE(IsOpticsError(state.get(), 3, "Unspecified internal error"));
+  EXPECT_TRUE(IsOpticsError(state.get(), OPTICS_ERROR_INTERNAL, "Unspecified internal error"));
   EXPECT_FALSE(
       dbus_opticsd_daynight_set_daynight_mode(0, static_cast<OpticsDaynightMode>(-1), &mode));
-  EXPECT_TRUE(IsOpticsError(mode.get(), 3, "Unspecified internal error"));
+  EXPECT_TRUE(IsOpticsError(mode.get(), OPTICS_ERROR_INTERNAL, "Unspecified internal error"));
   EXPECT_EQ(daynight_exchanges(sim()), 0u);
 }
 
@@ -94,7 +94,7 @@ struct ReplyCase {
   bool mode;  // GetDayNightMode, else GetDayNight
   GVariant *(*reply)();
   gint32 value;  // written on success
-  int code;      // 0: accepted
+  OpticsError code;      // kAccepted, or the refusal
   const char *message;
 };
 
@@ -115,7 +115,7 @@ TEST_P(DaynightReplyTest, ReplyIsReadByName) {
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].path, "/com/vorn/Optics1");
   EXPECT_EQ(sent[0].params_text, "()");
-  if (c.code == 0) {
+  if (c.code == kAccepted) {
     EXPECT_TRUE(ok);
     EXPECT_EQ(err.get(), nullptr);
     EXPECT_EQ(out, c.value);
@@ -129,21 +129,21 @@ TEST_P(DaynightReplyTest, ReplyIsReadByName) {
 INSTANTIATE_TEST_SUITE_P(
     Replies, DaynightReplyTest,
     ::testing::Values(
-        ReplyCase{"Night", false, [] { return g_variant_new("(s)", "night"); }, 1, 0, ""},
-        ReplyCase{"Day", false, [] { return g_variant_new("(s)", "day"); }, 0, 0, ""},
-        ReplyCase{"CapitalisedState", false, [] { return g_variant_new("(s)", "Night"); }, 0, 9,
+        ReplyCase{"Night", false, [] { return g_variant_new("(s)", "night"); }, 1, kAccepted, ""},
+        ReplyCase{"Day", false, [] { return g_variant_new("(s)", "day"); }, 0, kAccepted, ""},
+        ReplyCase{"CapitalisedState", false, [] { return g_variant_new("(s)", "Night"); }, 0, OPTICS_ERROR_UNEXPECTED_RETURN,
                   "Unexpected DBus return value: Invalid daynight state: Night"},
-        ReplyCase{"ModeNameAsState", false, [] { return g_variant_new("(s)", "auto"); }, 0, 9,
+        ReplyCase{"ModeNameAsState", false, [] { return g_variant_new("(s)", "auto"); }, 0, OPTICS_ERROR_UNEXPECTED_RETURN,
                   "Unexpected DBus return value: Invalid daynight state: auto"},
-        ReplyCase{"StateOfAnotherType", false, [] { return g_variant_new("(i)", 1); }, 0, 3,
+        ReplyCase{"StateOfAnotherType", false, [] { return g_variant_new("(i)", 1); }, 0, OPTICS_ERROR_INTERNAL,
                   "Unspecified internal error"},
-        ReplyCase{"Auto", true, [] { return g_variant_new("(s)", "auto"); }, 2, 0, ""},
-        ReplyCase{"Off", true, [] { return g_variant_new("(s)", "off"); }, 1, 0, ""},
-        ReplyCase{"TrailingBlank", true, [] { return g_variant_new("(s)", "on "); }, 0, 9,
+        ReplyCase{"Auto", true, [] { return g_variant_new("(s)", "auto"); }, 2, kAccepted, ""},
+        ReplyCase{"Off", true, [] { return g_variant_new("(s)", "off"); }, 1, kAccepted, ""},
+        ReplyCase{"TrailingBlank", true, [] { return g_variant_new("(s)", "on "); }, 0, OPTICS_ERROR_UNEXPECTED_RETURN,
                   "Unexpected DBus return value: Invalid daynight mode: on "},
-        ReplyCase{"EmptyTuple", true, [] { return g_variant_new("()"); }, 0, 3,
+        ReplyCase{"EmptyTuple", true, [] { return g_variant_new("()"); }, 0, OPTICS_ERROR_INTERNAL,
                   "Unspecified internal error"},
-        ReplyCase{"ModeOfAnotherType", true, [] { return g_variant_new("(b)", TRUE); }, 0, 3,
+        ReplyCase{"ModeOfAnotherType", true, [] { return g_variant_new("(b)", TRUE); }, 0, OPTICS_ERROR_INTERNAL,
                   "Unspecified internal error"}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -169,7 +169,7 @@ TEST_F(DaynightTest, SetRepliesAreNotReadAndRefusalsAreCalls) {
   EXPECT_EQ(err.get(), nullptr);
   sim().script(kSetMode, {Answer::error("com.vorn.Error.Busy", "busy")});
   EXPECT_FALSE(optics_set_daynight_mode(0, OPTICS_DAYNIGHT_MODE_AUTO, &err));
-  EXPECT_TRUE(IsOpticsError(err.get(), 2,
+  EXPECT_TRUE(IsOpticsError(err.get(), OPTICS_ERROR_DBUS_CALL,
                             "Error when making dbus call: GDBus.Error:com.vorn.Error.Busy: busy"));
 }
 
@@ -183,7 +183,7 @@ TEST_F(DaynightTest, ControllableIsTheAnswerItself) {
   EXPECT_FALSE(optics_is_daynight_controllable(1, &no));
   EXPECT_EQ(no.get(), nullptr);
   EXPECT_FALSE(optics_is_daynight_controllable(2, &index));
-  EXPECT_TRUE(IsOpticsError(index.get(), 7, kInvalidIndex));
+  EXPECT_TRUE(IsOpticsError(index.get(), OPTICS_ERROR_INVALID_PARAMETER, kInvalidIndex));
   auto reads = sim().calls(kControllable);
   ASSERT_EQ(reads.size(), 2u);
   EXPECT_EQ(reads[1].path, "/com/vorn/Optics1");
@@ -193,9 +193,9 @@ TEST_F(DaynightTest, ControllableIsTheAnswerItself) {
                                Answer::error("com.vorn.Error.Busy", "busy")});
   ErrorSlot wrong_type, failed;
   EXPECT_FALSE(optics_is_daynight_controllable(0, &wrong_type));
-  EXPECT_TRUE(IsOpticsError(wrong_type.get(), 3, "Unspecified internal error"));
+  EXPECT_TRUE(IsOpticsError(wrong_type.get(), OPTICS_ERROR_INTERNAL, "Unspecified internal error"));
   EXPECT_FALSE(optics_is_daynight_controllable(0, &failed));
-  EXPECT_TRUE(IsOpticsError(failed.get(), 2,
+  EXPECT_TRUE(IsOpticsError(failed.get(), OPTICS_ERROR_DBUS_CALL,
                             "Error when making dbus call: GDBus.Error:com.vorn.Error.Busy: busy"));
 }
 
@@ -215,7 +215,7 @@ TEST_F(DaynightTest, NoGateEvenForAFixedUnit) {
   EXPECT_EQ(mode, OPTICS_DAYNIGHT_MODE_ON);
   // The daemon refuses; the library sent the request all the same.
   EXPECT_FALSE(optics_set_daynight_state(0, OPTICS_DAYNIGHT_STATE_NIGHT, &set_state));
-  EXPECT_TRUE(IsOpticsError(set_state.get(), 2,
+  EXPECT_TRUE(IsOpticsError(set_state.get(), OPTICS_ERROR_DBUS_CALL,
                             "Error when making dbus call: GDBus.Error:com.vorn.Error.NotSupported: "
                             "Day/night is not controllable"));
   EXPECT_EQ(sim().count(kSetState), 1u);
@@ -232,7 +232,7 @@ TEST_F(DaynightTest, SimulatorRefusesUnknownNames) {
         dbus_call_opticsd(0, kDayNight, "SetDayNight", g_variant_new("(s)", name), &err);
     EXPECT_EQ(reply, nullptr);
     EXPECT_TRUE(IsOpticsErrorPrefix(
-        err.get(), 2,
+        err.get(), OPTICS_ERROR_DBUS_CALL,
         "Error when making dbus call: GDBus.Error:org.freedesktop.DBus.Error.InvalidArgs"));
   }
   EXPECT_EQ(sim().with_device([](Device &d) { return d.units[0].daynight_state; }), "day");

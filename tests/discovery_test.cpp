@@ -89,7 +89,7 @@ TEST_F(DiscoveryTest, GappedPathsStillAddressUnitsByIndex) {
   ASSERT_EQ(reads.size(), 1u);
   EXPECT_EQ(reads[0].path, "/com/vorn/Optics1");
   EXPECT_FALSE(optics_utils_validate_common_input(2, &err));
-  EXPECT_TRUE(IsOpticsError(err.get(), 7, "Invalid parameter value: Invalid optics index"));
+  EXPECT_TRUE(IsOpticsError(err.get(), OPTICS_ERROR_INVALID_PARAMETER, "Invalid parameter value: Invalid optics index"));
 }
 
 // A daemon that lists no unit yet (as at boot) is asked again at the next
@@ -121,7 +121,7 @@ TEST_F(DiscoveryTest, NoUnitsIsAskedAgainUntilUnitsAppear) {
 }
 
 // Only the object manager's own reply shape is counted; anything more or
-// less is code 3 and leaves the count to be asked again.
+// less is OPTICS_ERROR_INTERNAL and leaves the count to be asked again.
 TEST_F(DiscoveryTest, ReplyOfAnotherShapeIsNotCounted) {
   start_sim(Device::with_units(2));
   GVariantBuilder objects;
@@ -131,7 +131,7 @@ TEST_F(DiscoveryTest, ReplyOfAnotherShapeIsNotCounted) {
   for (int attempt = 0; attempt < 2; attempt++) {
     ErrorSlot err;
     EXPECT_EQ(dbus_opticsd_optics_get_nbr_of_optics(&err), -1);
-    EXPECT_TRUE(IsOpticsError(err.get(), 3, "Unspecified internal error"));
+    EXPECT_TRUE(IsOpticsError(err.get(), OPTICS_ERROR_INTERNAL, "Unspecified internal error"));
   }
   ErrorSlot err;
   EXPECT_EQ(dbus_opticsd_optics_get_nbr_of_optics(&err), 2);
@@ -143,7 +143,7 @@ TEST_F(DiscoveryTest, DaemonAbsentAtFirstCallFoundAtTheNext) {
   ASSERT_TRUE(sim().set_opticsd_present(false));
   ErrorSlot err;
   EXPECT_EQ(dbus_opticsd_optics_get_nbr_of_optics(&err), -1);
-  EXPECT_TRUE(IsOpticsErrorPrefix(err.get(), 2, "Error when making dbus call: GDBus.Error:org.freedesktop.DBus.Error.ServiceUnknown"));
+  EXPECT_TRUE(IsOpticsErrorPrefix(err.get(), OPTICS_ERROR_DBUS_CALL, "Error when making dbus call: GDBus.Error:org.freedesktop.DBus.Error.ServiceUnknown"));
   err.clear();
   ASSERT_TRUE(sim().set_opticsd_present(true));
   EXPECT_EQ(dbus_opticsd_optics_get_nbr_of_optics(&err), 2);
@@ -157,7 +157,7 @@ TEST_F(DiscoveryTest, MalformedObjectManagerReplyIsInternalAndNotCached) {
   for (int i = 0; i < 2; i++) {
     ErrorSlot err;
     EXPECT_EQ(dbus_opticsd_optics_get_nbr_of_optics(&err), -1);
-    EXPECT_TRUE(IsOpticsError(err.get(), 3, "Unspecified internal error"));
+    EXPECT_TRUE(IsOpticsError(err.get(), OPTICS_ERROR_INTERNAL, "Unspecified internal error"));
   }
   ErrorSlot err;
   EXPECT_EQ(dbus_opticsd_optics_get_nbr_of_optics(&err), 2);
@@ -174,7 +174,7 @@ TEST_F(DiscoveryTest, NoBusConnectionIsCodeOne) {
   optics::Owned<GDBusConnection> none(g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, optics::out(bus_error)));
   EXPECT_EQ(none, nullptr);
   ASSERT_NE(bus_error, nullptr);
-  EXPECT_TRUE(IsOpticsError(err.get(), 1, std::string("Failed to obtain dbus connection: ") + bus_error->message));
+  EXPECT_TRUE(IsOpticsError(err.get(), OPTICS_ERROR_DBUS_CONNECTION, std::string("Failed to obtain dbus connection: ") + bus_error->message));
 }
 
 // Capability derivation from the two properties and the introspection text.
@@ -250,7 +250,7 @@ TEST_F(CapabilityCacheTest, FailedReadLeavesSlotEmptyAndAsksAgain) {
   memset(&caps, 0x5a, sizeof caps);
   ErrorSlot err;
   EXPECT_FALSE(optics_get_capabilities(0, &caps, &err));
-  EXPECT_TRUE(IsOpticsError(err.get(), 2, "Error when making dbus call: GDBus.Error:com.vorn.Error.Busy: busy"));
+  EXPECT_TRUE(IsOpticsError(err.get(), OPTICS_ERROR_DBUS_CALL, "Error when making dbus call: GDBus.Error:com.vorn.Error.Busy: busy"));
   EXPECT_EQ(caps.zoom_supported, 0x5a5a5a5a);
   ASSERT_NE(capabilities_list, nullptr);
   EXPECT_EQ(capabilities_list[0], nullptr);
@@ -267,10 +267,10 @@ TEST_F(CapabilityCacheTest, PropertyOfAnotherTypeIsInternal) {
   OpticsCapabilities caps;
   ErrorSlot err;
   EXPECT_FALSE(optics_get_capabilities(0, &caps, &err));
-  EXPECT_TRUE(IsOpticsError(err.get(), 3, "Unspecified internal error"));
+  EXPECT_TRUE(IsOpticsError(err.get(), OPTICS_ERROR_INTERNAL, "Unspecified internal error"));
   err.clear();
   EXPECT_FALSE(optics_get_capabilities(0, &caps, &err));
-  EXPECT_TRUE(IsOpticsError(err.get(), 3, "Unspecified internal error"));
+  EXPECT_TRUE(IsOpticsError(err.get(), OPTICS_ERROR_INTERNAL, "Unspecified internal error"));
   err.clear();
   EXPECT_TRUE(optics_get_capabilities(0, &caps, &err));
 }
@@ -280,7 +280,7 @@ TEST_F(CapabilityCacheTest, IndexBeyondCountIsInternalForTheBinding) {
   OpticsCapabilities caps;
   ErrorSlot err;
   EXPECT_FALSE(dbus_opticsd_optics_get_capabilities(1, &caps, &err));
-  EXPECT_TRUE(IsOpticsError(err.get(), 3, "Unspecified internal error"));
+  EXPECT_TRUE(IsOpticsError(err.get(), OPTICS_ERROR_INTERNAL, "Unspecified internal error"));
   EXPECT_EQ(capabilities_list, nullptr);
 }
 

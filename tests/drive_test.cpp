@@ -32,7 +32,7 @@ class DriveTest : public BusTest {};
 struct MarginCase {
   const char *name;
   double min, max;
-  int code;             // 0: accepted
+  OpticsError code;             // kAccepted, or the refusal
   const char *message;  // the whole message when refused
 };
 
@@ -55,7 +55,7 @@ TEST_P(MarginLimitsTest, BothReadThenChecked) {
   EXPECT_EQ(min_reads[0].path, "/com/vorn/Optics1");
   EXPECT_EQ(min_reads[0].params_text, "('com.vorn.Focus1', 'MinMarginDioptre')");
   EXPECT_EQ(max_reads[0].params_text, "('com.vorn.Focus1', 'MaxMarginDioptre')");
-  if (c.code == 0) {
+  if (c.code == kAccepted) {
     EXPECT_TRUE(ok);
     EXPECT_EQ(err.get(), nullptr);
     EXPECT_EQ(min, c.min);
@@ -71,19 +71,19 @@ TEST_P(MarginLimitsTest, BothReadThenChecked) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, MarginLimitsTest,
     ::testing::Values(
-        MarginCase{"Ordinary", -3, 5, 0, ""}, MarginCase{"Equal", 5, 5, 0, ""},
-        MarginCase{"Bounds", -1000, 1000, 0, ""},
-        MarginCase{"MinAboveMax", 6, 5, 9,
+        MarginCase{"Ordinary", -3, 5, kAccepted, ""}, MarginCase{"Equal", 5, 5, kAccepted, ""},
+        MarginCase{"Bounds", -1000, 1000, kAccepted, ""},
+        MarginCase{"MinAboveMax", 6, 5, OPTICS_ERROR_UNEXPECTED_RETURN,
                    "Unexpected DBus return value: Invalid max margin dioptre: 5.000000"},
-        MarginCase{"MinBelowRange", -1000.5, 5, 9,
+        MarginCase{"MinBelowRange", -1000.5, 5, OPTICS_ERROR_UNEXPECTED_RETURN,
                    "Unexpected DBus return value: Invalid min margin dioptre: -1000.500000"},
-        MarginCase{"MaxAboveRange", -3, 1000.5, 9,
+        MarginCase{"MaxAboveRange", -3, 1000.5, OPTICS_ERROR_UNEXPECTED_RETURN,
                    "Unexpected DBus return value: Invalid max margin dioptre: 1000.500000"},
-        MarginCase{"BothOutReportsMinOnly", -1000.5, 1000.5, 9,
+        MarginCase{"BothOutReportsMinOnly", -1000.5, 1000.5, OPTICS_ERROR_UNEXPECTED_RETURN,
                    "Unexpected DBus return value: Invalid min margin dioptre: -1000.500000"},
-        MarginCase{"MinNaN", NAN, 5, 9,
+        MarginCase{"MinNaN", NAN, 5, OPTICS_ERROR_UNEXPECTED_RETURN,
                    "Unexpected DBus return value: Invalid min margin dioptre: nan"},
-        MarginCase{"MaxNaN", -3, NAN, 9,
+        MarginCase{"MaxNaN", -3, NAN, OPTICS_ERROR_UNEXPECTED_RETURN,
                    "Unexpected DBus return value: Invalid max margin dioptre: nan"}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -94,7 +94,7 @@ TEST_F(DriveTest, MarginReadFailuresLeaveOutValuesAlone) {
   // A failing maximum fails the call although the minimum was read.
   sim().script(kMaxMargin, {Answer::error("com.vorn.Error.Busy", "busy")});
   EXPECT_FALSE(optics_get_uncompensated_margin_dioptre_limits(0, &min, &max, &err));
-  EXPECT_TRUE(IsOpticsError(err.get(), 2, kBusy));
+  EXPECT_TRUE(IsOpticsError(err.get(), OPTICS_ERROR_DBUS_CALL, kBusy));
   EXPECT_EQ(sim().count(kMinMargin), 1u);
   EXPECT_EQ(sim().count(kMaxMargin), 1u);
   // A failing minimum stops before the maximum is asked.
@@ -102,7 +102,7 @@ TEST_F(DriveTest, MarginReadFailuresLeaveOutValuesAlone) {
   sim().clear_log();
   sim().script(kMinMargin, {Answer::error("com.vorn.Error.Busy", "busy")});
   EXPECT_FALSE(optics_get_uncompensated_margin_dioptre_limits(0, &min, &max, &err));
-  EXPECT_TRUE(IsOpticsError(err.get(), 2, kBusy));
+  EXPECT_TRUE(IsOpticsError(err.get(), OPTICS_ERROR_DBUS_CALL, kBusy));
   EXPECT_EQ(sim().count(kMaxMargin), 0u);
   EXPECT_EQ(min, 77);
   EXPECT_EQ(max, 88);
@@ -123,7 +123,7 @@ TEST_F(DriveTest, MarginValuesOfAnotherTypeAreInternal) {
     ErrorSlot err;
     double min = 77, max = 88;
     EXPECT_FALSE(optics_get_uncompensated_margin_dioptre_limits(0, &min, &max, &err));
-    EXPECT_TRUE(IsOpticsError(err.get(), 3, "Unspecified internal error"));
+    EXPECT_TRUE(IsOpticsError(err.get(), OPTICS_ERROR_INTERNAL, "Unspecified internal error"));
     EXPECT_EQ(min, 77);
     EXPECT_EQ(max, 88);
   }
@@ -149,9 +149,9 @@ TEST_F(DriveTest, FocusMovingWritesTheDaemonsAnswer) {
   ErrorSlot wrong_type, failed;
   gboolean out = 7;
   EXPECT_FALSE(optics_get_focus_moving(0, &out, &wrong_type));
-  EXPECT_TRUE(IsOpticsError(wrong_type.get(), 3, "Unspecified internal error"));
+  EXPECT_TRUE(IsOpticsError(wrong_type.get(), OPTICS_ERROR_INTERNAL, "Unspecified internal error"));
   EXPECT_FALSE(optics_get_focus_moving(0, &out, &failed));
-  EXPECT_TRUE(IsOpticsError(failed.get(), 2, kBusy));
+  EXPECT_TRUE(IsOpticsError(failed.get(), OPTICS_ERROR_DBUS_CALL, kBusy));
   EXPECT_EQ(out, 7);
 }
 
@@ -171,7 +171,7 @@ TEST_F(DriveTest, StopSendsNoArguments) {
   sim().script(kStop, {Answer::error("com.vorn.Error.Busy", "busy")});
   ErrorSlot failed;
   EXPECT_FALSE(optics_stop_focus(1, &failed));
-  EXPECT_TRUE(IsOpticsError(failed.get(), 2, kBusy));
+  EXPECT_TRUE(IsOpticsError(failed.get(), OPTICS_ERROR_DBUS_CALL, kBusy));
 }
 
 
@@ -195,7 +195,7 @@ TEST_F(DriveTest, IrCompensationHasNoGate) {
   sim().script(kIrCompensation, {Answer::error("com.vorn.Error.Busy", "busy")});
   ErrorSlot failed;
   EXPECT_FALSE(optics_enable_ir_compensation(1, TRUE, &failed));
-  EXPECT_TRUE(IsOpticsError(failed.get(), 2, kBusy));
+  EXPECT_TRUE(IsOpticsError(failed.get(), OPTICS_ERROR_DBUS_CALL, kBusy));
 }
 
 

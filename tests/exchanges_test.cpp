@@ -188,9 +188,9 @@ TEST_P(ExchangeFailureTest, StopsAtTheFailedExchange) {
   EXPECT_TRUE(o.untouched);
   if (c.fault == Fault::DBusError)
     EXPECT_TRUE(IsOpticsError(
-        err.get(), 2, "Error when making dbus call: GDBus.Error:com.vorn.Error.Busy: busy"));
+        err.get(), OPTICS_ERROR_DBUS_CALL, "Error when making dbus call: GDBus.Error:com.vorn.Error.Busy: busy"));
   else
-    EXPECT_TRUE(IsOpticsError(err.get(), 3, "Unspecified internal error"));
+    EXPECT_TRUE(IsOpticsError(err.get(), OPTICS_ERROR_INTERNAL, "Unspecified internal error"));
   // The exchanges before the failed one, in order, and nothing after it.
   const auto calls = sim().calls();
   ASSERT_EQ(calls.size(), c.exchange + 1);

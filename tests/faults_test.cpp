@@ -24,7 +24,7 @@ TEST_F(FaultTest, DaemonLeavesBetweenCallsAndComesBack) {
 
   ASSERT_TRUE(sim().set_opticsd_present(false));
   EXPECT_FALSE(optics_get_capabilities(1, &caps, &err));
-  EXPECT_TRUE(IsOpticsErrorPrefix(err.get(), 2, kServiceUnknown));
+  EXPECT_TRUE(IsOpticsErrorPrefix(err.get(), OPTICS_ERROR_DBUS_CALL, kServiceUnknown));
   err.clear();
   // What was learnt before the daemon left still answers without it.
   EXPECT_TRUE(optics_get_capabilities(0, &caps, &err));
@@ -40,7 +40,7 @@ TEST_F(FaultTest, ImageDaemonLeavesAndComesBack) {
   ASSERT_TRUE(sim().set_pixd_present(0, false));
   ErrorSlot err;
   EXPECT_EQ(dbus_pixd_autofocus_get_focus_mode(0, &err), OPTICS_FOCUS_MODE_NONE);
-  EXPECT_TRUE(IsOpticsErrorPrefix(err.get(), 2, kServiceUnknown));
+  EXPECT_TRUE(IsOpticsErrorPrefix(err.get(), OPTICS_ERROR_DBUS_CALL, kServiceUnknown));
   err.clear();
   ASSERT_TRUE(sim().set_pixd_present(0, true));
   EXPECT_EQ(dbus_pixd_autofocus_get_focus_mode(0, &err), OPTICS_FOCUS_MODE_CONTINUOUS);
@@ -57,7 +57,7 @@ TEST_F(FaultTest, SilentDaemonTimesOut) {
   const gint64 start = g_get_monotonic_time();
   EXPECT_FALSE(optics_get_capabilities(0, &caps, &err));
   const gint64 waited_ms = (g_get_monotonic_time() - start) / 1000;
-  EXPECT_TRUE(IsOpticsError(err.get(), 2, "Error when making dbus call: Timeout was reached"));
+  EXPECT_TRUE(IsOpticsError(err.get(), OPTICS_ERROR_DBUS_CALL, "Error when making dbus call: Timeout was reached"));
   EXPECT_GE(waited_ms, 24000);
   EXPECT_EQ(capabilities_list[0], nullptr);
 }
@@ -69,7 +69,7 @@ TEST_F(FaultTest, StormOfLostRequestsRepeatsEachCallExactlyOnce) {
   for (int i = 0; i < kCalls; i++) {
     ErrorSlot err;
     EXPECT_EQ(dbus_pixd_autofocus_get_focus_mode(0, &err), OPTICS_FOCUS_MODE_NONE);
-    EXPECT_TRUE(IsOpticsError(err.get(), 2, "Error when making dbus call: GDBus.Error:com.vorn.Error.RequestLost: lost"));
+    EXPECT_TRUE(IsOpticsError(err.get(), OPTICS_ERROR_DBUS_CALL, "Error when making dbus call: GDBus.Error:com.vorn.Error.RequestLost: lost"));
   }
   EXPECT_EQ(sim().count(kIntrospect), 2u * kCalls);
 }
@@ -91,7 +91,7 @@ TEST_F(FaultTest, LargeRepliesAreReadOrRefusedWithoutHarm) {
   sim().script(Match::get("com.vorn.Focus1", "ControllableFocus"),
                {Answer::value(g_variant_builder_end(&doubles))});
   EXPECT_FALSE(dbus_opticsd_focus_is_focus_controllable(0, &err));
-  EXPECT_TRUE(IsOpticsError(err.get(), 3, "Unspecified internal error"));
+  EXPECT_TRUE(IsOpticsError(err.get(), OPTICS_ERROR_INTERNAL, "Unspecified internal error"));
 }
 
 TEST_F(FaultTest, ObjectManagerWithManyObjects) {

@@ -79,7 +79,7 @@ TEST_F(FbcTest, NotSupportedSwitchesNothing) {
     ErrorSlot err;
     EXPECT_FALSE(optics_enable_FBC(0, enabled, &err));
     EXPECT_TRUE(
-        IsOpticsError(err.get(), 8, "Function not supported: FBC is not supported in opticsd"));
+        IsOpticsError(err.get(), OPTICS_ERROR_NOT_SUPPORTED, "Function not supported: FBC is not supported in opticsd"));
   }
   EXPECT_EQ(sim().count(kSupported), 3u);
   EXPECT_EQ(sim().count(kSwitch), 0u);
@@ -91,11 +91,11 @@ TEST_F(FbcTest, FailedSupportReadKeepsItsOwnError) {
   struct {
     const char *what;
     Answer answer;
-    int code;
+    OpticsError code;
     const char *message;
   } rows[] = {
-      {"error", Answer::error("com.vorn.Error.Busy", "busy"), 2, kBusy},
-      {"string", Answer::value(g_variant_new_string("true")), 3, "Unspecified internal error"},
+      {"error", Answer::error("com.vorn.Error.Busy", "busy"), OPTICS_ERROR_DBUS_CALL, kBusy},
+      {"string", Answer::value(g_variant_new_string("true")), OPTICS_ERROR_INTERNAL, "Unspecified internal error"},
   };
   for (const auto &r : rows) {
     SCOPED_TRACE(r.what);
@@ -107,7 +107,7 @@ TEST_F(FbcTest, FailedSupportReadKeepsItsOwnError) {
   EXPECT_EQ(sim().count(kSwitch), 0u);
   ErrorSlot index;
   EXPECT_FALSE(optics_enable_FBC(1, TRUE, &index));
-  EXPECT_TRUE(IsOpticsError(index.get(), 7, "Invalid parameter value: Invalid optics index"));
+  EXPECT_TRUE(IsOpticsError(index.get(), OPTICS_ERROR_INVALID_PARAMETER, "Invalid parameter value: Invalid optics index"));
   EXPECT_EQ(sim().count(kSupported), 2u);
 }
 
@@ -116,7 +116,7 @@ TEST_F(FbcTest, RefusedSwitchIsNotFollowedByARefresh) {
   sim().script(kSwitch, {Answer::error("com.vorn.Error.Busy", "busy")});
   ErrorSlot err;
   EXPECT_FALSE(optics_enable_FBC(0, TRUE, &err));
-  EXPECT_TRUE(IsOpticsError(err.get(), 2, kBusy));
+  EXPECT_TRUE(IsOpticsError(err.get(), OPTICS_ERROR_DBUS_CALL, kBusy));
   EXPECT_EQ(sim().count(kSwitch), 1u);
   EXPECT_EQ(sim().count(kMaxMagnification), 0u);
   EXPECT_EQ(max_magnifications, nullptr);
@@ -130,7 +130,7 @@ TEST_F(FbcTest, FailedRefreshLeavesTheSwitchMadeAndTheCacheAsItWas) {
   sim().script(kMaxMagnification, {Answer::value(g_variant_new_double(0.5))});
   ErrorSlot err;
   EXPECT_FALSE(optics_enable_FBC(0, TRUE, &err));
-  EXPECT_TRUE(IsOpticsError(err.get(), 9,
+  EXPECT_TRUE(IsOpticsError(err.get(), OPTICS_ERROR_UNEXPECTED_RETURN,
                             "Unexpected DBus return value: Invalid max magnification: 0.500000"));
   EXPECT_TRUE(sim().with_device([](Device &d) { return d.units[0].fbc_enabled; }));
   EXPECT_EQ(sim().count(kSwitch), 1u);

@@ -127,7 +127,7 @@ TEST_P(FocusModeTest, RefusedAndOutOfRangeRepliesKeepOutValues) {
     sim().script(on_unit(c.set_focus), {Answer::reply(g_variant_new("(b)", FALSE))});
     ErrorSlot err;
     EXPECT_FALSE(optics_set_focus(c.index, 0.5, &err));
-    EXPECT_TRUE(IsOpticsError(err.get(), 5, "Failed to set focus"));
+    EXPECT_TRUE(IsOpticsError(err.get(), OPTICS_ERROR_SET_FOCUS, "Failed to set focus"));
   }
   struct {
     double value;
@@ -142,7 +142,7 @@ TEST_P(FocusModeTest, RefusedAndOutOfRangeRepliesKeepOutValues) {
     ErrorSlot err;
     double focus = 42;
     EXPECT_FALSE(optics_get_focus(c.index, &focus, &err));
-    EXPECT_TRUE(IsOpticsError(err.get(), 9, row.message));
+    EXPECT_TRUE(IsOpticsError(err.get(), OPTICS_ERROR_UNEXPECTED_RETURN, row.message));
     EXPECT_EQ(focus, 42);
   }
   struct {
@@ -164,7 +164,7 @@ TEST_P(FocusModeTest, RefusedAndOutOfRangeRepliesKeepOutValues) {
     ErrorSlot err;
     double x = 7, y = 7, w = 7, h = 7;
     EXPECT_FALSE(optics_get_focus_window(c.index, &x, &y, &w, &h, &err));
-    EXPECT_TRUE(IsOpticsError(err.get(), 9, row.message));
+    EXPECT_TRUE(IsOpticsError(err.get(), OPTICS_ERROR_UNEXPECTED_RETURN, row.message));
     EXPECT_EQ(x, 7);
     EXPECT_EQ(y, 7);
     EXPECT_EQ(w, 7);
@@ -213,7 +213,7 @@ TEST_P(FocusModeTest, DaemonErrorsAreCallFailures) {
   for (auto &op : ops) {
     ErrorSlot err;
     EXPECT_FALSE(op(&err));
-    EXPECT_TRUE(IsOpticsError(err.get(), 2, kBusy));
+    EXPECT_TRUE(IsOpticsError(err.get(), OPTICS_ERROR_DBUS_CALL, kBusy));
   }
   EXPECT_EQ(focus, 42);
   EXPECT_EQ(x + y + w + h, 28);
@@ -241,7 +241,7 @@ TEST_F(FocusTest, FocusValueBounds) {
       EXPECT_EQ(calls[0].params_text, row.sent);
     } else {
       EXPECT_FALSE(ok) << row.focus;
-      EXPECT_TRUE(IsOpticsError(err.get(), 7, "Invalid parameter value: Invalid focus value"));
+      EXPECT_TRUE(IsOpticsError(err.get(), OPTICS_ERROR_INVALID_PARAMETER, "Invalid parameter value: Invalid focus value"));
       EXPECT_TRUE(calls.empty());
     }
   }
@@ -275,7 +275,7 @@ TEST_F(FocusTest, WindowBounds) {
       EXPECT_EQ(calls[0].params_text, row.sent);
     } else {
       EXPECT_FALSE(ok) << row.x << ", " << row.y << ", " << row.w << ", " << row.h;
-      EXPECT_TRUE(IsOpticsError(err.get(), 7, "Invalid parameter value: Invalid focus window"));
+      EXPECT_TRUE(IsOpticsError(err.get(), OPTICS_ERROR_INVALID_PARAMETER, "Invalid parameter value: Invalid focus window"));
       EXPECT_TRUE(calls.empty());
     }
   }
@@ -298,7 +298,7 @@ TEST_F(FocusTest, BindingsRefuseAModeWithoutInterface) {
     for (auto &op : ops) {
       ErrorSlot err;
       EXPECT_FALSE(op(&err));
-      EXPECT_TRUE(IsOpticsError(err.get(), 3, "Unspecified internal error"));
+      EXPECT_TRUE(IsOpticsError(err.get(), OPTICS_ERROR_INTERNAL, "Unspecified internal error"));
     }
   }
   EXPECT_EQ(focus, 42);
@@ -315,7 +315,7 @@ TEST_F(FocusTest, BindingsAddressTheChannel) {
   EXPECT_EQ(focus, 0.5);
   EXPECT_FALSE(dbus_pixd_autofocus_set_focus_window(0, OPTICS_FOCUS_MODE_CONTINUOUS, 0.6, 0, 0.5,
                                                     0.5, &err));
-  EXPECT_TRUE(IsOpticsErrorPrefix(err.get(), 2,
+  EXPECT_TRUE(IsOpticsErrorPrefix(err.get(), OPTICS_ERROR_DBUS_CALL,
                                   "Error when making dbus call: GDBus.Error:"
                                   "org.freedesktop.DBus.Error.InvalidArgs"));
   auto calls = sim().calls();
@@ -358,7 +358,7 @@ TEST_F(FocusTest, RepliesOfAnotherTypeAreInternalErrors) {
     else
       ok = optics_get_focus_window(0, &x, &y, &w, &h, &err);
     EXPECT_FALSE(ok) << row.match.member;
-    EXPECT_TRUE(IsOpticsError(err.get(), 3, "Unspecified internal error"));
+    EXPECT_TRUE(IsOpticsError(err.get(), OPTICS_ERROR_INTERNAL, "Unspecified internal error"));
     EXPECT_EQ(focus, 42);
     EXPECT_EQ(x + y + w + h, 28);
   }

@@ -68,7 +68,7 @@ TEST_F(FovTest, OneGetManyForAllFourAngles) {
 struct ReplyCase {
   const char *name;
   GVariant *(*reply)();
-  int code;  // 0: accepted, then the angles are 0, 360, 0, 360
+  OpticsError code;  // kAccepted: then the angles are 0, 360, 0, 360
   const char *message;
 };
 
@@ -83,7 +83,7 @@ TEST_P(FovReplyTest, AllOrNothing) {
   ErrorSlot err;
   double wh = -7, wv = -7, th = -7, tv = -7;
   const gboolean ok = optics_get_fov_limits(0, &wh, &wv, &th, &tv, &err);
-  if (c.code == 0) {
+  if (c.code == kAccepted) {
     EXPECT_TRUE(ok);
     EXPECT_EQ(err.get(), nullptr);
     EXPECT_EQ(wh, 0);
@@ -106,7 +106,7 @@ const char kInternal[] = "Unspecified internal error";
 INSTANTIATE_TEST_SUITE_P(
     Replies, FovReplyTest,
     ::testing::Values(
-        ReplyCase{"BoundsPlain", [] { return plain(0, 360, 0, 360); }, 0, ""},
+        ReplyCase{"BoundsPlain", [] { return plain(0, 360, 0, 360); }, kAccepted, ""},
         ReplyCase{"BoundsInVariants",
                   [] {
                     return boxed({{"TeleVertical", d(360)},
@@ -114,12 +114,12 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"TeleHorizontal", d(0)},
                                   {"WideVertical", d(360)}});
                   },
-                  0, ""},
+                  kAccepted, ""},
         ReplyCase{"ExtraNamesIgnored",
                   [] {
                     return plain(0, 360, 0, 360, {{"Zoom", 999}, {"A", -5}});
                   },
-                  0, ""},
+                  kAccepted, ""},
         ReplyCase{"ExtraNamesOfAnyTypeIgnored",
                   [] {
                     return boxed({{"WideHorizontal", d(0)},
@@ -128,16 +128,16 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"TeleVertical", d(360)},
                                   {"Model", g_variant_new_string("x")}});
                   },
-                  0, ""},
-        ReplyCase{"OnlyFirstFailingAngle", [] { return plain(400, 30, 5, -1); }, 9,
+                  kAccepted, ""},
+        ReplyCase{"OnlyFirstFailingAngle", [] { return plain(400, 30, 5, -1); }, OPTICS_ERROR_UNEXPECTED_RETURN,
                   "Unexpected DBus return value: Invalid wide horizontal fov: 400.000000"},
-        ReplyCase{"WideVertical", [] { return plain(60, 360.5, 5, -1); }, 9,
+        ReplyCase{"WideVertical", [] { return plain(60, 360.5, 5, -1); }, OPTICS_ERROR_UNEXPECTED_RETURN,
                   "Unexpected DBus return value: Invalid wide vertical fov: 360.500000"},
-        ReplyCase{"TeleHorizontal", [] { return plain(60, 30, -0.5, 3); }, 9,
+        ReplyCase{"TeleHorizontal", [] { return plain(60, 30, -0.5, 3); }, OPTICS_ERROR_UNEXPECTED_RETURN,
                   "Unexpected DBus return value: Invalid tele horizontal fov: -0.500000"},
-        ReplyCase{"TeleVertical", [] { return plain(60, 30, 5, 1000); }, 9,
+        ReplyCase{"TeleVertical", [] { return plain(60, 30, 5, 1000); }, OPTICS_ERROR_UNEXPECTED_RETURN,
                   "Unexpected DBus return value: Invalid tele vertical fov: 1000.000000"},
-        ReplyCase{"NaNAngle", [] { return plain(60, 30, NAN, 3); }, 9,
+        ReplyCase{"NaNAngle", [] { return plain(60, 30, NAN, 3); }, OPTICS_ERROR_UNEXPECTED_RETURN,
                   "Unexpected DBus return value: Invalid tele horizontal fov: nan"},
         ReplyCase{"MissingName",
                   [] {
@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"WideVertical", d(30)},
                                   {"TeleHorizontal", d(5)}});
                   },
-                  3, kInternal},
+                  OPTICS_ERROR_INTERNAL, kInternal},
         // A missing name outweighs a bad angle: all four are looked up first.
         ReplyCase{"MissingNameBeforeRange",
                   [] {
@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"WideVertical", d(30)},
                                   {"TeleHorizontal", d(5)}});
                   },
-                  3, kInternal},
+                  OPTICS_ERROR_INTERNAL, kInternal},
         ReplyCase{"IntegerAngle",
                   [] {
                     return boxed({{"WideHorizontal", d(60)},
@@ -161,13 +161,13 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"TeleHorizontal", d(5)},
                                   {"TeleVertical", d(3)}});
                   },
-                  3, kInternal},
+                  OPTICS_ERROR_INTERNAL, kInternal},
         ReplyCase{
             "DictionaryOfIntegers",
-            [] { return g_variant_new_parsed("({'WideHorizontal': 60, 'WideVertical': 30},)"); }, 3,
+            [] { return g_variant_new_parsed("({'WideHorizontal': 60, 'WideVertical': 30},)"); }, OPTICS_ERROR_INTERNAL,
             kInternal},
-        ReplyCase{"PlainDouble", [] { return g_variant_new("(d)", 60.0); }, 3, kInternal},
-        ReplyCase{"EmptyTuple", [] { return g_variant_new("()"); }, 3, kInternal}),
+        ReplyCase{"PlainDouble", [] { return g_variant_new("(d)", 60.0); }, OPTICS_ERROR_INTERNAL, kInternal},
+        ReplyCase{"EmptyTuple", [] { return g_variant_new("()"); }, OPTICS_ERROR_INTERNAL, kInternal}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // No gate: a unit without zoom or focus control still has a field of view.
@@ -193,15 +193,15 @@ TEST_F(FovTest, IndexAndDaemonFailures) {
   double wh = -7, wv = -7, th = -7, tv = -7;
   ErrorSlot index, absent, refused;
   EXPECT_FALSE(optics_get_fov_limits(2, &wh, &wv, &th, &tv, &index));
-  EXPECT_TRUE(IsOpticsError(index.get(), 7, "Invalid parameter value: Invalid optics index"));
+  EXPECT_TRUE(IsOpticsError(index.get(), OPTICS_ERROR_INVALID_PARAMETER, "Invalid parameter value: Invalid optics index"));
   EXPECT_EQ(sim().count(kGetMany), 0u);
   EXPECT_FALSE(optics_get_fov_limits(1, &wh, &wv, &th, &tv, &absent));
   EXPECT_TRUE(IsOpticsErrorPrefix(
-      absent.get(), 2,
+      absent.get(), OPTICS_ERROR_DBUS_CALL,
       "Error when making dbus call: GDBus.Error:org.freedesktop.DBus.Error.ServiceUnknown"));
   sim().script(kGetMany, {Answer::error("com.vorn.Error.Busy", "busy")});
   EXPECT_FALSE(optics_get_fov_limits(0, &wh, &wv, &th, &tv, &refused));
-  EXPECT_TRUE(IsOpticsError(refused.get(), 2,
+  EXPECT_TRUE(IsOpticsError(refused.get(), OPTICS_ERROR_DBUS_CALL,
                             "Error when making dbus call: GDBus.Error:com.vorn.Error.Busy: busy"));
   EXPECT_EQ(wh, -7);
   EXPECT_EQ(tv, -7);

@@ -173,7 +173,8 @@ TEST_F(FuzzTest, GeneratedRepliesNeverBreakTheContract) {
       bad |= !o.answer_not_success && error == nullptr;
     }
     if (error != nullptr)
-      bad |= error->domain != OPTICS_ERROR || error->code < 1 || error->code > 11;
+      bad |= error->domain != OPTICS_ERROR || error->code < OPTICS_ERROR_DBUS_CONNECTION ||
+             error->code > OPTICS_ERROR_SET_FOCUS_FAR_LIMIT;
     if (bad) {
       findings++;
       ADD_FAILURE() << where << ": result " << o.ok << ", untouched " << o.untouched
@@ -206,7 +207,8 @@ TEST_F(FuzzTest, DiscoveryTakesAnyObjectManagerReply) {
     }
     ASSERT_NE(error, nullptr) << "seed " << seed << " call " << i;
     EXPECT_EQ(error->domain, OPTICS_ERROR);
-    EXPECT_TRUE(error->code == 2 || error->code == 3) << error->message;
+    EXPECT_TRUE(error->code == OPTICS_ERROR_DBUS_CALL || error->code == OPTICS_ERROR_INTERNAL)
+        << error->message;
   }
 }
 

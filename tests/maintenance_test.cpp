@@ -40,7 +40,7 @@ TEST_F(MaintenanceTest, CalibrateSendsResetAndIgnoresTheReply) {
 
   sim().script(kReset, {Answer::error("com.vorn.Error.Busy", "busy")});
   EXPECT_FALSE(optics_calibrate(1, &err));
-  EXPECT_TRUE(IsOpticsError(err.get(), 2, kBusy));
+  EXPECT_TRUE(IsOpticsError(err.get(), OPTICS_ERROR_DBUS_CALL, kBusy));
 }
 
 TEST_F(MaintenanceTest, ResetPositionsSendsTheSelectorsInOrder) {
@@ -73,7 +73,7 @@ TEST_F(MaintenanceTest, NothingSelectedIsDoneAtOnceAfterTheIndexCheck) {
   EXPECT_TRUE(optics_reset_positions(0, FALSE, FALSE, FALSE, FALSE, &err));
   EXPECT_EQ(err.get(), nullptr);
   EXPECT_FALSE(optics_reset_positions(1, FALSE, FALSE, FALSE, FALSE, &index));
-  EXPECT_TRUE(IsOpticsError(index.get(), 7, kInvalidIndex));
+  EXPECT_TRUE(IsOpticsError(index.get(), OPTICS_ERROR_INVALID_PARAMETER, kInvalidIndex));
   EXPECT_EQ(sim().count(kResetPositions), 0u);
   // The binding has no short cut of its own.
   EXPECT_TRUE(dbus_opticsd_optics_reset_optics_positions(0, FALSE, FALSE, FALSE, FALSE, &err));
@@ -86,13 +86,13 @@ TEST_F(MaintenanceTest, ResetPositionsReplies) {
   start_sim(Device::with_units(1));
   struct {
     Answer answer;
-    int code;
+    OpticsError code;
     const char *message;
   } rows[] = {
-      {Answer::reply(g_variant_new("(b)", FALSE)), 4, "Failed to reset positions"},
-      {Answer::reply(g_variant_new("()")), 3, "Unspecified internal error"},
-      {Answer::reply(g_variant_new("(s)", "true")), 3, "Unspecified internal error"},
-      {Answer::error("com.vorn.Error.Busy", "busy"), 2, kBusy},
+      {Answer::reply(g_variant_new("(b)", FALSE)), OPTICS_ERROR_RESET_POSITIONS, "Failed to reset positions"},
+      {Answer::reply(g_variant_new("()")), OPTICS_ERROR_INTERNAL, "Unspecified internal error"},
+      {Answer::reply(g_variant_new("(s)", "true")), OPTICS_ERROR_INTERNAL, "Unspecified internal error"},
+      {Answer::error("com.vorn.Error.Busy", "busy"), OPTICS_ERROR_DBUS_CALL, kBusy},
   };
   for (const auto &row : rows) {
     sim().script(kResetPositions, {row.answer});
@@ -127,7 +127,7 @@ TEST_F(MaintenanceTest, CameraBlockStatusRange) {
       EXPECT_EQ(status, row.value);
     } else {
       EXPECT_FALSE(ok);
-      EXPECT_TRUE(IsOpticsError(err.get(), 9, row.message));
+      EXPECT_TRUE(IsOpticsError(err.get(), OPTICS_ERROR_UNEXPECTED_RETURN, row.message));
       EXPECT_EQ(status, 4242);
     }
   }
@@ -144,7 +144,7 @@ TEST_F(MaintenanceTest, CameraBlockStatusMalformedReplies) {
     ErrorSlot err;
     gint32 status = 4242;
     EXPECT_FALSE(optics_get_camerablock_status(0, &status, &err));
-    EXPECT_TRUE(IsOpticsError(err.get(), 3, "Unspecified internal error"));
+    EXPECT_TRUE(IsOpticsError(err.get(), OPTICS_ERROR_INTERNAL, "Unspecified internal error"));
     EXPECT_EQ(status, 4242);
   }
 }
@@ -178,7 +178,7 @@ TEST_F(MaintenanceTest, ResetStatusIsReadByName) {
     } else {
       EXPECT_FALSE(ok) << row.text;
       EXPECT_TRUE(IsOpticsError(
-          err.get(), 9,
+          err.get(), OPTICS_ERROR_UNEXPECTED_RETURN,
           std::string("Unexpected DBus return value: Invalid reset status: ") + row.text));
       EXPECT_EQ(status, 42);
     }
@@ -193,12 +193,12 @@ TEST_F(MaintenanceTest, ResetStatusOfAnotherTypeOrUnreadable) {
   start_sim(Device::with_units(1));
   struct {
     Answer answer;
-    int code;
+    OpticsError code;
     const char *message;
   } rows[] = {
-      {Answer::value(g_variant_new_int32(0)), 3, "Unspecified internal error"},
-      {Answer::reply(g_variant_new("()")), 3, "Unspecified internal error"},
-      {Answer::error("com.vorn.Error.Busy", "busy"), 2, kBusy},
+      {Answer::value(g_variant_new_int32(0)), OPTICS_ERROR_INTERNAL, "Unspecified internal error"},
+      {Answer::reply(g_variant_new("()")), OPTICS_ERROR_INTERNAL, "Unspecified internal error"},
+      {Answer::error("com.vorn.Error.Busy", "busy"), OPTICS_ERROR_DBUS_CALL, kBusy},
   };
   for (const auto &row : rows) {
     sim().script(kResetStatus, {row.answer});

@@ -9,6 +9,7 @@
 
 #include "command_table.h"
 #include "glib_owners.h"
+#include "optics.h"
 #include "programs.h"
 
 using namespace optics_test;
@@ -382,13 +383,19 @@ TEST_F(CtlTest, SetValuesReadBack) {
   EXPECT_EQ(ctl({"focus"}).out, "focus: 0.5\n");
 }
 
-// The library's refusals: its message unchanged, code 7 as a usage error.
+// opticsctl's exit status: a usage error (an argument the library refuses
+// included), or any other failure.
+constexpr int kUsage = 2;
+constexpr int kFailure = 1;
+
+// The library's refusals: its message unchanged, OPTICS_ERROR_INVALID_PARAMETER
+// as a usage error.
 struct RefusalCase {
   const char *name;
   Strings args;
   int unit;
   int status;
-  int code;
+  OpticsError code;
   const char *message;
   const char *not_sent;  // a member that must not reach the daemon
 };
@@ -416,62 +423,62 @@ TEST_P(CtlRefusalTest, ReportsTheLibrarysErrorInBothOutputs) {
 INSTANTIATE_TEST_SUITE_P(
     Families, CtlRefusalTest,
     ::testing::Values(
-        RefusalCase{"ZoomValue",
-                    {"zoom", "set", "1.5"},
-                    0,
-                    2,
-                    7,
-                    "Invalid parameter value: Invalid zoom value",
-                    "SetMagnification"},
-        RefusalCase{"OpticsIndex",
-                    {"--unit", "5", "fov"},
-                    5,
-                    2,
-                    7,
-                    "Invalid parameter value: Invalid optics index",
-                    "GetMany"},
-        RefusalCase{"FocusWindow",
-                    {"focus-window", "set", "0.75", "0", "0.5", "0.5"},
-                    0,
-                    2,
-                    7,
-                    "Invalid parameter value: Invalid focus window",
-                    "SetFocusWindow"},
-        RefusalCase{"Dioptre",
-                    {"dioptre", "set", "2000"},
-                    0,
-                    2,
-                    7,
-                    "Invalid parameter value: Invalid dioptre",
-                    "SetDioptre"},
-        RefusalCase{"NoZoom",
-                    {"-u", "1", "zoom"},
-                    1,
-                    1,
-                    8,
-                    "Function not supported: Zoom control is not provided",
-                    "GetMagnification"},
-        RefusalCase{"SpotfocusMode",
-                    {"-u", "1", "spotfocus", "on"},
-                    1,
-                    1,
-                    8,
-                    "Function not supported: Spotfocus is only supported for continuous focus",
-                    "SetFocusWindow"},
-        RefusalCase{"DioptreMode",
-                    {"-u", "1", "dioptre", "set", "2000"},
-                    1,
-                    1,
-                    8,
-                    "Function not supported",
-                    "SetDioptre"},
-        RefusalCase{"NoFbc",
-                    {"-u", "1", "fbc", "on"},
-                    1,
-                    1,
-                    8,
-                    "Function not supported: FBC is not supported in opticsd",
-                    "SetFBCEnabled"}),
+        RefusalCase{.name = "ZoomValue",
+                    .args = {"zoom", "set", "1.5"},
+                    .unit = 0,
+                    .status = kUsage,
+                    .code = OPTICS_ERROR_INVALID_PARAMETER,
+                    .message = "Invalid parameter value: Invalid zoom value",
+                    .not_sent = "SetMagnification"},
+        RefusalCase{.name = "OpticsIndex",
+                    .args = {"--unit", "5", "fov"},
+                    .unit = 5,
+                    .status = kUsage,
+                    .code = OPTICS_ERROR_INVALID_PARAMETER,
+                    .message = "Invalid parameter value: Invalid optics index",
+                    .not_sent = "GetMany"},
+        RefusalCase{.name = "FocusWindow",
+                    .args = {"focus-window", "set", "0.75", "0", "0.5", "0.5"},
+                    .unit = 0,
+                    .status = kUsage,
+                    .code = OPTICS_ERROR_INVALID_PARAMETER,
+                    .message = "Invalid parameter value: Invalid focus window",
+                    .not_sent = "SetFocusWindow"},
+        RefusalCase{.name = "Dioptre",
+                    .args = {"dioptre", "set", "2000"},
+                    .unit = 0,
+                    .status = kUsage,
+                    .code = OPTICS_ERROR_INVALID_PARAMETER,
+                    .message = "Invalid parameter value: Invalid dioptre",
+                    .not_sent = "SetDioptre"},
+        RefusalCase{.name = "NoZoom",
+                    .args = {"-u", "1", "zoom"},
+                    .unit = 1,
+                    .status = kFailure,
+                    .code = OPTICS_ERROR_NOT_SUPPORTED,
+                    .message = "Function not supported: Zoom control is not provided",
+                    .not_sent = "GetMagnification"},
+        RefusalCase{.name = "SpotfocusMode",
+                    .args = {"-u", "1", "spotfocus", "on"},
+                    .unit = 1,
+                    .status = kFailure,
+                    .code = OPTICS_ERROR_NOT_SUPPORTED,
+                    .message = "Function not supported: Spotfocus is only supported for continuous focus",
+                    .not_sent = "SetFocusWindow"},
+        RefusalCase{.name = "DioptreMode",
+                    .args = {"-u", "1", "dioptre", "set", "2000"},
+                    .unit = 1,
+                    .status = kFailure,
+                    .code = OPTICS_ERROR_NOT_SUPPORTED,
+                    .message = "Function not supported",
+                    .not_sent = "SetDioptre"},
+        RefusalCase{.name = "NoFbc",
+                    .args = {"-u", "1", "fbc", "on"},
+                    .unit = 1,
+                    .status = kFailure,
+                    .code = OPTICS_ERROR_NOT_SUPPORTED,
+                    .message = "Function not supported: FBC is not supported in opticsd",
+                    .not_sent = "SetFBCEnabled"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(CtlTest, DaemonRefusalIsAFailure) {

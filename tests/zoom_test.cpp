@@ -117,11 +117,11 @@ TEST_F(ZoomTest, BadArgumentsRefusedWithoutExchange) {
     SCOPED_TRACE(r.what);
     ErrorSlot bad, gated;
     EXPECT_FALSE(r.call(0, &bad));
-    EXPECT_TRUE(IsOpticsError(bad.get(), 7, std::string("Invalid parameter value: ") + r.detail));
+    EXPECT_TRUE(IsOpticsError(bad.get(), OPTICS_ERROR_INVALID_PARAMETER, std::string("Invalid parameter value: ") + r.detail));
     // The gate speaks first on a unit without zoom control.
     EXPECT_FALSE(r.call(1, &gated));
     EXPECT_TRUE(
-        IsOpticsError(gated.get(), 8, "Function not supported: Zoom control is not provided"));
+        IsOpticsError(gated.get(), OPTICS_ERROR_NOT_SUPPORTED, "Function not supported: Zoom control is not provided"));
   }
   EXPECT_EQ(sim().count(kZoomMethods), 0u);
   EXPECT_EQ(sim().count(kMaxMagnification), 0u);
@@ -134,7 +134,7 @@ struct ReplyRow {
   Answer answer;
   bool ok;
   double value;  // the out-value when ok
-  int code;
+  OpticsError code;
   const char *message;
 };
 
@@ -163,15 +163,15 @@ TEST_F(ZoomTest, ZoomSpeedRepliesAcceptedInRangeOnly) {
   warm_up();
   // clang-format off
   const std::vector<ReplyRow> rows = {
-      {"0", Answer::reply(d1(0)), true, 0, 0, nullptr},
-      {"1", Answer::reply(d1(1)), true, 1, 0, nullptr},
-      {"0.75", Answer::reply(d1(0.75)), true, 0.75, 0, nullptr},
-      {"1.5", Answer::reply(d1(1.5)), false, 0, 9, "Unexpected DBus return value: Invalid zoom speed: 1.500000"},
-      {"-0.5", Answer::reply(d1(-0.5)), false, 0, 9, "Unexpected DBus return value: Invalid zoom speed: -0.500000"},
-      {"NaN", Answer::reply(d1(NAN)), false, 0, 9, "Unexpected DBus return value: Invalid zoom speed: nan"},
-      {"string", Answer::reply(g_variant_new("(s)", "0.5")), false, 0, 3, "Unspecified internal error"},
-      {"empty", Answer::reply(g_variant_new("()")), false, 0, 3, "Unspecified internal error"},
-      {"error", Answer::error("com.vorn.Error.Busy", "busy"), false, 0, 2, "Error when making dbus call: GDBus.Error:com.vorn.Error.Busy: busy"},
+      {"0", Answer::reply(d1(0)), true, 0, kAccepted, nullptr},
+      {"1", Answer::reply(d1(1)), true, 1, kAccepted, nullptr},
+      {"0.75", Answer::reply(d1(0.75)), true, 0.75, kAccepted, nullptr},
+      {"1.5", Answer::reply(d1(1.5)), false, 0, OPTICS_ERROR_UNEXPECTED_RETURN, "Unexpected DBus return value: Invalid zoom speed: 1.500000"},
+      {"-0.5", Answer::reply(d1(-0.5)), false, 0, OPTICS_ERROR_UNEXPECTED_RETURN, "Unexpected DBus return value: Invalid zoom speed: -0.500000"},
+      {"NaN", Answer::reply(d1(NAN)), false, 0, OPTICS_ERROR_UNEXPECTED_RETURN, "Unexpected DBus return value: Invalid zoom speed: nan"},
+      {"string", Answer::reply(g_variant_new("(s)", "0.5")), false, 0, OPTICS_ERROR_INTERNAL, "Unspecified internal error"},
+      {"empty", Answer::reply(g_variant_new("()")), false, 0, OPTICS_ERROR_INTERNAL, "Unspecified internal error"},
+      {"error", Answer::error("com.vorn.Error.Busy", "busy"), false, 0, OPTICS_ERROR_DBUS_CALL, "Error when making dbus call: GDBus.Error:com.vorn.Error.Busy: busy"},
   };
   // clang-format on
   expect_reply_rows(
@@ -187,16 +187,16 @@ TEST_F(ZoomTest, ZoomIsReadBackOverTheCachedRange) {
   warm_up();
   // clang-format off
   const std::vector<ReplyRow> rows = {
-      {"5.5", Answer::reply(d1(5.5)), true, 0.5, 0, nullptr},
-      {"1", Answer::reply(d1(1)), true, 0, 0, nullptr},
-      {"10", Answer::reply(d1(10)), true, 1, 0, nullptr},
-      {"below the range", Answer::reply(d1(0.5)), true, -0.5 / 9, 0, nullptr},
-      {"0", Answer::reply(d1(0)), true, -1.0 / 9, 0, nullptr},
-      {"1000.5", Answer::reply(d1(1000.5)), false, 0, 9, "Unexpected DBus return value: Invalid magnification: 1000.500000"},
-      {"-0.1", Answer::reply(d1(-0.1)), false, 0, 9, "Unexpected DBus return value: Invalid magnification: -0.100000"},
-      {"NaN", Answer::reply(d1(NAN)), false, 0, 9, "Unexpected DBus return value: Invalid magnification: nan"},
-      {"int32", Answer::reply(g_variant_new("(i)", 5)), false, 0, 3, "Unspecified internal error"},
-      {"error", Answer::error("com.vorn.Error.Busy", "busy"), false, 0, 2, "Error when making dbus call: GDBus.Error:com.vorn.Error.Busy: busy"},
+      {"5.5", Answer::reply(d1(5.5)), true, 0.5, kAccepted, nullptr},
+      {"1", Answer::reply(d1(1)), true, 0, kAccepted, nullptr},
+      {"10", Answer::reply(d1(10)), true, 1, kAccepted, nullptr},
+      {"below the range", Answer::reply(d1(0.5)), true, -0.5 / 9, kAccepted, nullptr},
+      {"0", Answer::reply(d1(0)), true, -1.0 / 9, kAccepted, nullptr},
+      {"1000.5", Answer::reply(d1(1000.5)), false, 0, OPTICS_ERROR_UNEXPECTED_RETURN, "Unexpected DBus return value: Invalid magnification: 1000.500000"},
+      {"-0.1", Answer::reply(d1(-0.1)), false, 0, OPTICS_ERROR_UNEXPECTED_RETURN, "Unexpected DBus return value: Invalid magnification: -0.100000"},
+      {"NaN", Answer::reply(d1(NAN)), false, 0, OPTICS_ERROR_UNEXPECTED_RETURN, "Unexpected DBus return value: Invalid magnification: nan"},
+      {"int32", Answer::reply(g_variant_new("(i)", 5)), false, 0, OPTICS_ERROR_INTERNAL, "Unspecified internal error"},
+      {"error", Answer::error("com.vorn.Error.Busy", "busy"), false, 0, OPTICS_ERROR_DBUS_CALL, "Error when making dbus call: GDBus.Error:com.vorn.Error.Busy: busy"},
   };
   // clang-format on
   expect_reply_rows(
@@ -295,16 +295,16 @@ TEST_F(ZoomTest, RefusedMaximumIsNeverCached) {
   struct {
     const char *what;
     Answer answer;
-    int code;
+    OpticsError code;
     const char *message;
     // clang-format off
   } rows[] = {
-      {"0.5", Answer::value(g_variant_new_double(0.5)), 9, "Unexpected DBus return value: Invalid max magnification: 0.500000"},
-      {"1000.5", Answer::value(g_variant_new_double(1000.5)), 9, "Unexpected DBus return value: Invalid max magnification: 1000.500000"},
-      {"NaN", Answer::value(g_variant_new_double(NAN)), 9, "Unexpected DBus return value: Invalid max magnification: nan"},
-      {"string", Answer::value(g_variant_new_string("10")), 3, "Unspecified internal error"},
-      {"empty", Answer::reply(g_variant_new("()")), 3, "Unspecified internal error"},
-      {"error", Answer::error("com.vorn.Error.Busy", "busy"), 2, "Error when making dbus call: GDBus.Error:com.vorn.Error.Busy: busy"},
+      {"0.5", Answer::value(g_variant_new_double(0.5)), OPTICS_ERROR_UNEXPECTED_RETURN, "Unexpected DBus return value: Invalid max magnification: 0.500000"},
+      {"1000.5", Answer::value(g_variant_new_double(1000.5)), OPTICS_ERROR_UNEXPECTED_RETURN, "Unexpected DBus return value: Invalid max magnification: 1000.500000"},
+      {"NaN", Answer::value(g_variant_new_double(NAN)), OPTICS_ERROR_UNEXPECTED_RETURN, "Unexpected DBus return value: Invalid max magnification: nan"},
+      {"string", Answer::value(g_variant_new_string("10")), OPTICS_ERROR_INTERNAL, "Unspecified internal error"},
+      {"empty", Answer::reply(g_variant_new("()")), OPTICS_ERROR_INTERNAL, "Unspecified internal error"},
+      {"error", Answer::error("com.vorn.Error.Busy", "busy"), OPTICS_ERROR_DBUS_CALL, "Error when making dbus call: GDBus.Error:com.vorn.Error.Busy: busy"},
   };
   // clang-format on
   size_t reads = 0;
@@ -352,15 +352,15 @@ TEST_F(ZoomTest, BindingsCalledDirectly) {
   ErrorSlot mode;
   EXPECT_FALSE(
       dbus_opticsd_zoom_set_zoom_based_trace_mode(0, static_cast<OpticsZoomTraceMode>(7), &mode));
-  EXPECT_TRUE(IsOpticsError(mode.get(), 3, "Unspecified internal error"));
+  EXPECT_TRUE(IsOpticsError(mode.get(), OPTICS_ERROR_INTERNAL, "Unspecified internal error"));
   EXPECT_EQ(sim().count(kZoomMethods), 0u);
 
   double lo = kUntouched, hi = kUntouched;
   ErrorSlot get, update;
   EXPECT_FALSE(dbus_opticsd_zoom_get_magnification_limits(2, &lo, &hi, &get));
-  EXPECT_TRUE(IsOpticsError(get.get(), 3, "Unspecified internal error"));
+  EXPECT_TRUE(IsOpticsError(get.get(), OPTICS_ERROR_INTERNAL, "Unspecified internal error"));
   EXPECT_FALSE(dbus_opticsd_zoom_update_magnification_limits(2, &lo, &hi, &update));
-  EXPECT_TRUE(IsOpticsError(update.get(), 3, "Unspecified internal error"));
+  EXPECT_TRUE(IsOpticsError(update.get(), OPTICS_ERROR_INTERNAL, "Unspecified internal error"));
   EXPECT_EQ(lo, kUntouched);
   EXPECT_EQ(sim().count(kMaxMagnification), 0u);
 
@@ -377,7 +377,7 @@ TEST_F(ZoomTest, BindingsCalledDirectly) {
   ErrorSlot refused;
   EXPECT_FALSE(dbus_opticsd_zoom_set_magnification(0, 31.0, &refused));
   EXPECT_TRUE(IsOpticsErrorPrefix(
-      refused.get(), 2,
+      refused.get(), OPTICS_ERROR_DBUS_CALL,
       "Error when making dbus call: GDBus.Error:org.freedesktop.DBus.Error.InvalidArgs"));
 }
 

@@ -4,7 +4,7 @@
 //
 //   optics::Owned<GVariant> reply(g_dbus_connection_call_sync(...));
 //   optics::Owned<GError> err;  call(..., optics::out(err));
-//   optics::Shared<GVariant> value = optics::Shared<GVariant>::sink(g_variant_new(...));
+//   optics::SharedVariant value = optics::SharedVariant::sink(g_variant_new(...));
 #ifndef OPTICS_GLIB_OWNERS_H
 #define OPTICS_GLIB_OWNERS_H
 

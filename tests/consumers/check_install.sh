@@ -34,6 +34,29 @@ libdir=$(dirname "$(find "$prefix" -name liboptics.so.0)")
 [ "$(cd "$(PKG_CONFIG_PATH=$pcdir pkg-config --variable=prefix liboptics)" && pwd)" = "$prefix" ] ||
   fail "the pkg-config file does not find its prefix"
 
+# Every layer header of the tree is installed as it is, and each compiles on
+# its own, as does optics_lowlevel.h with all of them, with pkg-config's flags.
+cflags=$(PKG_CONFIG_PATH=$pcdir pkg-config --cflags liboptics)
+libs=$(PKG_CONFIG_PATH=$pcdir pkg-config --libs liboptics)
+incdir=$(PKG_CONFIG_PATH=$pcdir pkg-config --variable=includedir liboptics)
+for header in "$here"/../../include/optics/*.h; do
+  name=optics/$(basename "$header")
+  cmp -s "$header" "$incdir/$name" || fail "$name is not installed as it is in the tree"
+  printf '#include <%s>\nint main(void) { return 0; }\n' "$name" >"$work/header.c"
+  # shellcheck disable=SC2086
+  cc -std=c99 -Wall -Wextra -Werror $cflags -c "$work/header.c" -o "$work/header.o" ||
+    fail "the installed $name does not compile on its own"
+done
+cat >"$work/lowlevel.c" <<'EOT'
+#include <optics_lowlevel.h>
+int main(void) { return optics_utils_validate_fov(360.0) && !optics_utils_validate_fov(361.0) ? 0 : 1; }
+EOT
+# shellcheck disable=SC2086
+cc -std=c99 -Wall -Wextra -Werror $cflags "$work/lowlevel.c" -o "$work/lowlevel" $libs ||
+  fail "a program on the installed optics_lowlevel.h does not build"
+LD_LIBRARY_PATH=$libdir "$work/lowlevel" || fail "a program on the installed optics_lowlevel.h fails"
+echo "install check: layer headers ok"
+
 start_sim "$prefix/bin/optics-sim" --config "$here/device.conf" || fail "the installed optics-sim did not start"
 
 version=$(PKG_CONFIG_PATH=$pcdir pkg-config --modversion liboptics)

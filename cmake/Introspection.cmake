@@ -36,7 +36,7 @@ add_custom_command(
           ${G_IR_SCANNER} --quiet --warn-all --warn-error
           --namespace=Optics --nsversion=0
           --symbol-prefix=optics --identifier-prefix=Optics
-          --include=GLib-2.0 --pkg=glib-2.0 --pkg-export=liboptics
+          --include=GLib-2.0 --include=Gio-2.0 --pkg=glib-2.0 --pkg=gio-2.0 --pkg-export=liboptics
           --c-include=optics.h
           --library=optics --library-path=$<TARGET_FILE_DIR:optics>
           -I${CMAKE_CURRENT_SOURCE_DIR}/include -I${CMAKE_CURRENT_BINARY_DIR}/include

@@ -2,7 +2,7 @@
 #ifndef OPTICS_H
 #define OPTICS_H
 
-#include <glib.h>
+#include <gio/gio.h>
 #include <optics_version.h>
 
 G_BEGIN_DECLS
@@ -130,9 +130,13 @@ G_BEGIN_DECLS
  * no quark function.
  */
 #define OPTICS_ERROR_DOMAIN_NAME "liboptics-error-quark"
-/* The domain quark, interned anew on each use; no quark function is exported,
- * so bindings compare the domain by its name, OPTICS_ERROR_DOMAIN_NAME. */
-#define OPTICS_ERROR (g_quark_from_static_string(OPTICS_ERROR_DOMAIN_NAME))
+/**
+ * OPTICS_ERROR:
+ *
+ * The error domain of the library: the quark of %OPTICS_ERROR_DOMAIN_NAME, as
+ * [func@Optics.error_quark] gives it.
+ */
+#define OPTICS_ERROR (optics_error_quark())
 
 /**
  * OpticsError:
@@ -182,6 +186,21 @@ typedef enum {
   OPTICS_ERROR_SET_FOCUS_NEAR_LIMIT = 10,
   OPTICS_ERROR_SET_FOCUS_FAR_LIMIT = 11
 } OpticsError;
+
+/**
+ * optics_error_quark:
+ *
+ * The error domain of the library, the quark of "liboptics-error-quark"
+ * (%OPTICS_ERROR_DOMAIN_NAME). Its presence makes [enum@Optics.Error] an error
+ * domain for language bindings: in Python
+ * `e.matches(Optics.error_quark(), Optics.Error.INVALID_PARAMETER)`, in GJS
+ * `e.matches(Optics.Error, Optics.Error.INVALID_PARAMETER)`.
+ *
+ * Returns: the quark of the library's error domain
+ *
+ * Since: 0.2
+ */
+OPTICS_API GQuark optics_error_quark(void);
 
 /**
  * OpticsFocusMode:
@@ -320,6 +339,42 @@ typedef struct {
 OPTICS_API gboolean optics_get_capabilities(guint32 optics_index,
                                             OpticsCapabilities *capabilities,
                                             GError **error);
+/**
+ * optics_get_capabilities_async:
+ * @optics_index: the unit, from 0
+ * @cancellable: (nullable): a #GCancellable to end the call early, or %NULL
+ * @callback: (scope async) (nullable): called once the call has ended, in the
+ *   thread-default main context of the thread that called this function, and
+ *   never before this function has returned; %NULL when nobody wants the answer
+ * @user_data: (closure): data for @callback
+ *
+ * Starts [func@Optics.get_capabilities] without blocking: the same checks, exchanges,
+ * caches and errors, in the same order; each exchange waits in the main
+ * context instead of the thread. A refusal found before any exchange reaches
+ * @callback as well. Call [func@Optics.get_capabilities_finish] from @callback for the
+ * outcome. Cancelling @cancellable ends the call at once with
+ * %G_IO_ERROR_CANCELLED and sends no further exchange; one already sent may
+ * still be carried out by the daemon.
+ *
+ * Since: 0.2
+ */
+OPTICS_API void optics_get_capabilities_async(guint32 optics_index, GCancellable *cancellable,
+    GAsyncReadyCallback callback, gpointer user_data);
+/**
+ * optics_get_capabilities_finish:
+ * @result: the #GAsyncResult that [func@Optics.get_capabilities_async] gave its callback
+ * @capabilities: (out caller-allocates): the unit's capabilities
+ * @error: return location for an error, not %NULL and empty
+ *
+ * Ends a call of [func@Optics.get_capabilities_async] and gives what
+ * [func@Optics.get_capabilities] would have: the result, the out-values (written only on
+ * success) and the error, or %G_IO_ERROR_CANCELLED for a cancelled call.
+ *
+ * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.2
+ */
+OPTICS_API gboolean optics_get_capabilities_finish(GAsyncResult *result, OpticsCapabilities *capabilities, GError **error);
 
 /* Every function below returns TRUE on success and writes its out-values
  * only then; on failure it returns FALSE with the error set. The exception
@@ -357,6 +412,42 @@ OPTICS_API gboolean optics_get_capabilities(guint32 optics_index,
 OPTICS_API gboolean optics_set_trace_mode(guint32 optics_index, OpticsZoomTraceMode mode,
                                           GError **error);
 /**
+ * optics_set_trace_mode_async:
+ * @optics_index: the unit, from 0
+ * @mode: the trace mode
+ * @cancellable: (nullable): a #GCancellable to end the call early, or %NULL
+ * @callback: (scope async) (nullable): called once the call has ended, in the
+ *   thread-default main context of the thread that called this function, and
+ *   never before this function has returned; %NULL when nobody wants the answer
+ * @user_data: (closure): data for @callback
+ *
+ * Starts [func@Optics.set_trace_mode] without blocking: the same checks, exchanges,
+ * caches and errors, in the same order; each exchange waits in the main
+ * context instead of the thread. A refusal found before any exchange reaches
+ * @callback as well. Call [func@Optics.set_trace_mode_finish] from @callback for the
+ * outcome. Cancelling @cancellable ends the call at once with
+ * %G_IO_ERROR_CANCELLED and sends no further exchange; one already sent may
+ * still be carried out by the daemon.
+ *
+ * Since: 0.2
+ */
+OPTICS_API void optics_set_trace_mode_async(guint32 optics_index, OpticsZoomTraceMode mode, GCancellable *cancellable,
+    GAsyncReadyCallback callback, gpointer user_data);
+/**
+ * optics_set_trace_mode_finish:
+ * @result: the #GAsyncResult that [func@Optics.set_trace_mode_async] gave its callback
+ * @error: return location for an error, not %NULL and empty
+ *
+ * Ends a call of [func@Optics.set_trace_mode_async] and gives what
+ * [func@Optics.set_trace_mode] would have: the result, the out-values (written only on
+ * success) and the error, or %G_IO_ERROR_CANCELLED for a cancelled call.
+ *
+ * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.2
+ */
+OPTICS_API gboolean optics_set_trace_mode_finish(GAsyncResult *result, GError **error);
+/**
  * optics_set_zoom_speed:
  * @optics_index: the unit, from 0
  * @speed: the zoom speed, from 0 to 1; higher is faster
@@ -385,6 +476,42 @@ OPTICS_API gboolean optics_set_trace_mode(guint32 optics_index, OpticsZoomTraceM
 OPTICS_API gboolean optics_set_zoom_speed(guint32 optics_index, gdouble speed,
                                           GError **error);
 /**
+ * optics_set_zoom_speed_async:
+ * @optics_index: the unit, from 0
+ * @speed: the zoom speed, from 0 to 1; higher is faster
+ * @cancellable: (nullable): a #GCancellable to end the call early, or %NULL
+ * @callback: (scope async) (nullable): called once the call has ended, in the
+ *   thread-default main context of the thread that called this function, and
+ *   never before this function has returned; %NULL when nobody wants the answer
+ * @user_data: (closure): data for @callback
+ *
+ * Starts [func@Optics.set_zoom_speed] without blocking: the same checks, exchanges,
+ * caches and errors, in the same order; each exchange waits in the main
+ * context instead of the thread. A refusal found before any exchange reaches
+ * @callback as well. Call [func@Optics.set_zoom_speed_finish] from @callback for the
+ * outcome. Cancelling @cancellable ends the call at once with
+ * %G_IO_ERROR_CANCELLED and sends no further exchange; one already sent may
+ * still be carried out by the daemon.
+ *
+ * Since: 0.2
+ */
+OPTICS_API void optics_set_zoom_speed_async(guint32 optics_index, gdouble speed, GCancellable *cancellable,
+    GAsyncReadyCallback callback, gpointer user_data);
+/**
+ * optics_set_zoom_speed_finish:
+ * @result: the #GAsyncResult that [func@Optics.set_zoom_speed_async] gave its callback
+ * @error: return location for an error, not %NULL and empty
+ *
+ * Ends a call of [func@Optics.set_zoom_speed_async] and gives what
+ * [func@Optics.set_zoom_speed] would have: the result, the out-values (written only on
+ * success) and the error, or %G_IO_ERROR_CANCELLED for a cancelled call.
+ *
+ * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.2
+ */
+OPTICS_API gboolean optics_set_zoom_speed_finish(GAsyncResult *result, GError **error);
+/**
  * optics_get_zoom_speed:
  * @optics_index: the unit, from 0
  * @speed: (out): the zoom speed, from 0 to 1
@@ -412,6 +539,42 @@ OPTICS_API gboolean optics_set_zoom_speed(guint32 optics_index, gdouble speed,
  */
 OPTICS_API gboolean optics_get_zoom_speed(guint32 optics_index, gdouble *speed,
                                           GError **error);
+/**
+ * optics_get_zoom_speed_async:
+ * @optics_index: the unit, from 0
+ * @cancellable: (nullable): a #GCancellable to end the call early, or %NULL
+ * @callback: (scope async) (nullable): called once the call has ended, in the
+ *   thread-default main context of the thread that called this function, and
+ *   never before this function has returned; %NULL when nobody wants the answer
+ * @user_data: (closure): data for @callback
+ *
+ * Starts [func@Optics.get_zoom_speed] without blocking: the same checks, exchanges,
+ * caches and errors, in the same order; each exchange waits in the main
+ * context instead of the thread. A refusal found before any exchange reaches
+ * @callback as well. Call [func@Optics.get_zoom_speed_finish] from @callback for the
+ * outcome. Cancelling @cancellable ends the call at once with
+ * %G_IO_ERROR_CANCELLED and sends no further exchange; one already sent may
+ * still be carried out by the daemon.
+ *
+ * Since: 0.2
+ */
+OPTICS_API void optics_get_zoom_speed_async(guint32 optics_index, GCancellable *cancellable,
+    GAsyncReadyCallback callback, gpointer user_data);
+/**
+ * optics_get_zoom_speed_finish:
+ * @result: the #GAsyncResult that [func@Optics.get_zoom_speed_async] gave its callback
+ * @speed: (out): the zoom speed, from 0 to 1
+ * @error: return location for an error, not %NULL and empty
+ *
+ * Ends a call of [func@Optics.get_zoom_speed_async] and gives what
+ * [func@Optics.get_zoom_speed] would have: the result, the out-values (written only on
+ * success) and the error, or %G_IO_ERROR_CANCELLED for a cancelled call.
+ *
+ * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.2
+ */
+OPTICS_API gboolean optics_get_zoom_speed_finish(GAsyncResult *result, gdouble *speed, GError **error);
 /**
  * optics_set_zoom:
  * @optics_index: the unit, from 0
@@ -451,6 +614,43 @@ OPTICS_API gboolean optics_get_zoom_speed(guint32 optics_index, gdouble *speed,
  */
 OPTICS_API gboolean optics_set_zoom(guint32 optics_index, gdouble zoom, GError **error);
 /**
+ * optics_set_zoom_async:
+ * @optics_index: the unit, from 0
+ * @zoom: the zoom, normalised: 0 is magnification 1.0, 1 the unit's maximum
+ *   magnification; from 0 to 1
+ * @cancellable: (nullable): a #GCancellable to end the call early, or %NULL
+ * @callback: (scope async) (nullable): called once the call has ended, in the
+ *   thread-default main context of the thread that called this function, and
+ *   never before this function has returned; %NULL when nobody wants the answer
+ * @user_data: (closure): data for @callback
+ *
+ * Starts [func@Optics.set_zoom] without blocking: the same checks, exchanges,
+ * caches and errors, in the same order; each exchange waits in the main
+ * context instead of the thread. A refusal found before any exchange reaches
+ * @callback as well. Call [func@Optics.set_zoom_finish] from @callback for the
+ * outcome. Cancelling @cancellable ends the call at once with
+ * %G_IO_ERROR_CANCELLED and sends no further exchange; one already sent may
+ * still be carried out by the daemon.
+ *
+ * Since: 0.2
+ */
+OPTICS_API void optics_set_zoom_async(guint32 optics_index, gdouble zoom, GCancellable *cancellable,
+    GAsyncReadyCallback callback, gpointer user_data);
+/**
+ * optics_set_zoom_finish:
+ * @result: the #GAsyncResult that [func@Optics.set_zoom_async] gave its callback
+ * @error: return location for an error, not %NULL and empty
+ *
+ * Ends a call of [func@Optics.set_zoom_async] and gives what
+ * [func@Optics.set_zoom] would have: the result, the out-values (written only on
+ * success) and the error, or %G_IO_ERROR_CANCELLED for a cancelled call.
+ *
+ * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.2
+ */
+OPTICS_API gboolean optics_set_zoom_finish(GAsyncResult *result, GError **error);
+/**
  * optics_get_zoom:
  * @optics_index: the unit, from 0
  * @zoom: (out): the zoom, normalised over the magnification range; outside
@@ -487,6 +687,43 @@ OPTICS_API gboolean optics_set_zoom(guint32 optics_index, gdouble zoom, GError *
  */
 OPTICS_API gboolean optics_get_zoom(guint32 optics_index, gdouble *zoom, GError **error);
 /**
+ * optics_get_zoom_async:
+ * @optics_index: the unit, from 0
+ * @cancellable: (nullable): a #GCancellable to end the call early, or %NULL
+ * @callback: (scope async) (nullable): called once the call has ended, in the
+ *   thread-default main context of the thread that called this function, and
+ *   never before this function has returned; %NULL when nobody wants the answer
+ * @user_data: (closure): data for @callback
+ *
+ * Starts [func@Optics.get_zoom] without blocking: the same checks, exchanges,
+ * caches and errors, in the same order; each exchange waits in the main
+ * context instead of the thread. A refusal found before any exchange reaches
+ * @callback as well. Call [func@Optics.get_zoom_finish] from @callback for the
+ * outcome. Cancelling @cancellable ends the call at once with
+ * %G_IO_ERROR_CANCELLED and sends no further exchange; one already sent may
+ * still be carried out by the daemon.
+ *
+ * Since: 0.2
+ */
+OPTICS_API void optics_get_zoom_async(guint32 optics_index, GCancellable *cancellable,
+    GAsyncReadyCallback callback, gpointer user_data);
+/**
+ * optics_get_zoom_finish:
+ * @result: the #GAsyncResult that [func@Optics.get_zoom_async] gave its callback
+ * @zoom: (out): the zoom, normalised over the magnification range; outside
+ *   [0, 1] only when the daemon reports a magnification outside its own range
+ * @error: return location for an error, not %NULL and empty
+ *
+ * Ends a call of [func@Optics.get_zoom_async] and gives what
+ * [func@Optics.get_zoom] would have: the result, the out-values (written only on
+ * success) and the error, or %G_IO_ERROR_CANCELLED for a cancelled call.
+ *
+ * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.2
+ */
+OPTICS_API gboolean optics_get_zoom_finish(GAsyncResult *result, gdouble *zoom, GError **error);
+/**
  * optics_get_magnification_limits:
  * @optics_index: the unit, from 0
  * @min_magnification: (out): the minimum magnification, always 1.0
@@ -522,6 +759,43 @@ OPTICS_API gboolean optics_get_magnification_limits(guint32 optics_index,
                                                     gdouble *max_magnification,
                                                     GError **error);
 /**
+ * optics_get_magnification_limits_async:
+ * @optics_index: the unit, from 0
+ * @cancellable: (nullable): a #GCancellable to end the call early, or %NULL
+ * @callback: (scope async) (nullable): called once the call has ended, in the
+ *   thread-default main context of the thread that called this function, and
+ *   never before this function has returned; %NULL when nobody wants the answer
+ * @user_data: (closure): data for @callback
+ *
+ * Starts [func@Optics.get_magnification_limits] without blocking: the same checks, exchanges,
+ * caches and errors, in the same order; each exchange waits in the main
+ * context instead of the thread. A refusal found before any exchange reaches
+ * @callback as well. Call [func@Optics.get_magnification_limits_finish] from @callback for the
+ * outcome. Cancelling @cancellable ends the call at once with
+ * %G_IO_ERROR_CANCELLED and sends no further exchange; one already sent may
+ * still be carried out by the daemon.
+ *
+ * Since: 0.2
+ */
+OPTICS_API void optics_get_magnification_limits_async(guint32 optics_index, GCancellable *cancellable,
+    GAsyncReadyCallback callback, gpointer user_data);
+/**
+ * optics_get_magnification_limits_finish:
+ * @result: the #GAsyncResult that [func@Optics.get_magnification_limits_async] gave its callback
+ * @min_magnification: (out): the minimum magnification, always 1.0
+ * @max_magnification: (out): the maximum magnification, from 1 to 1000
+ * @error: return location for an error, not %NULL and empty
+ *
+ * Ends a call of [func@Optics.get_magnification_limits_async] and gives what
+ * [func@Optics.get_magnification_limits] would have: the result, the out-values (written only on
+ * success) and the error, or %G_IO_ERROR_CANCELLED for a cancelled call.
+ *
+ * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.2
+ */
+OPTICS_API gboolean optics_get_magnification_limits_finish(GAsyncResult *result, gdouble *min_magnification, gdouble *max_magnification, GError **error);
+/**
  * optics_stop_zoom:
  * @optics_index: the unit, from 0
  * @error: return location for an error, not %NULL and empty
@@ -545,6 +819,41 @@ OPTICS_API gboolean optics_get_magnification_limits(guint32 optics_index,
  * Returns: (skip): %TRUE on success, %FALSE with @error set
  */
 OPTICS_API gboolean optics_stop_zoom(guint32 optics_index, GError **error);
+/**
+ * optics_stop_zoom_async:
+ * @optics_index: the unit, from 0
+ * @cancellable: (nullable): a #GCancellable to end the call early, or %NULL
+ * @callback: (scope async) (nullable): called once the call has ended, in the
+ *   thread-default main context of the thread that called this function, and
+ *   never before this function has returned; %NULL when nobody wants the answer
+ * @user_data: (closure): data for @callback
+ *
+ * Starts [func@Optics.stop_zoom] without blocking: the same checks, exchanges,
+ * caches and errors, in the same order; each exchange waits in the main
+ * context instead of the thread. A refusal found before any exchange reaches
+ * @callback as well. Call [func@Optics.stop_zoom_finish] from @callback for the
+ * outcome. Cancelling @cancellable ends the call at once with
+ * %G_IO_ERROR_CANCELLED and sends no further exchange; one already sent may
+ * still be carried out by the daemon.
+ *
+ * Since: 0.2
+ */
+OPTICS_API void optics_stop_zoom_async(guint32 optics_index, GCancellable *cancellable,
+    GAsyncReadyCallback callback, gpointer user_data);
+/**
+ * optics_stop_zoom_finish:
+ * @result: the #GAsyncResult that [func@Optics.stop_zoom_async] gave its callback
+ * @error: return location for an error, not %NULL and empty
+ *
+ * Ends a call of [func@Optics.stop_zoom_async] and gives what
+ * [func@Optics.stop_zoom] would have: the result, the out-values (written only on
+ * success) and the error, or %G_IO_ERROR_CANCELLED for a cancelled call.
+ *
+ * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.2
+ */
+OPTICS_API gboolean optics_stop_zoom_finish(GAsyncResult *result, GError **error);
 
 /* Focus position, window and search */
 
@@ -580,6 +889,42 @@ OPTICS_API gboolean optics_stop_zoom(guint32 optics_index, GError **error);
  */
 OPTICS_API gboolean optics_set_focus(guint32 optics_index, gdouble focus, GError **error);
 /**
+ * optics_set_focus_async:
+ * @optics_index: the unit, from 0
+ * @focus: the focus position, normalised, from 0 to 1
+ * @cancellable: (nullable): a #GCancellable to end the call early, or %NULL
+ * @callback: (scope async) (nullable): called once the call has ended, in the
+ *   thread-default main context of the thread that called this function, and
+ *   never before this function has returned; %NULL when nobody wants the answer
+ * @user_data: (closure): data for @callback
+ *
+ * Starts [func@Optics.set_focus] without blocking: the same checks, exchanges,
+ * caches and errors, in the same order; each exchange waits in the main
+ * context instead of the thread. A refusal found before any exchange reaches
+ * @callback as well. Call [func@Optics.set_focus_finish] from @callback for the
+ * outcome. Cancelling @cancellable ends the call at once with
+ * %G_IO_ERROR_CANCELLED and sends no further exchange; one already sent may
+ * still be carried out by the daemon.
+ *
+ * Since: 0.2
+ */
+OPTICS_API void optics_set_focus_async(guint32 optics_index, gdouble focus, GCancellable *cancellable,
+    GAsyncReadyCallback callback, gpointer user_data);
+/**
+ * optics_set_focus_finish:
+ * @result: the #GAsyncResult that [func@Optics.set_focus_async] gave its callback
+ * @error: return location for an error, not %NULL and empty
+ *
+ * Ends a call of [func@Optics.set_focus_async] and gives what
+ * [func@Optics.set_focus] would have: the result, the out-values (written only on
+ * success) and the error, or %G_IO_ERROR_CANCELLED for a cancelled call.
+ *
+ * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.2
+ */
+OPTICS_API gboolean optics_set_focus_finish(GAsyncResult *result, GError **error);
+/**
  * optics_get_focus:
  * @optics_index: the unit, from 0
  * @focus: (out): the focus position, from 0 to 1
@@ -606,6 +951,42 @@ OPTICS_API gboolean optics_set_focus(guint32 optics_index, gdouble focus, GError
  * Returns: (skip): %TRUE on success, %FALSE with @error set
  */
 OPTICS_API gboolean optics_get_focus(guint32 optics_index, gdouble *focus, GError **error);
+/**
+ * optics_get_focus_async:
+ * @optics_index: the unit, from 0
+ * @cancellable: (nullable): a #GCancellable to end the call early, or %NULL
+ * @callback: (scope async) (nullable): called once the call has ended, in the
+ *   thread-default main context of the thread that called this function, and
+ *   never before this function has returned; %NULL when nobody wants the answer
+ * @user_data: (closure): data for @callback
+ *
+ * Starts [func@Optics.get_focus] without blocking: the same checks, exchanges,
+ * caches and errors, in the same order; each exchange waits in the main
+ * context instead of the thread. A refusal found before any exchange reaches
+ * @callback as well. Call [func@Optics.get_focus_finish] from @callback for the
+ * outcome. Cancelling @cancellable ends the call at once with
+ * %G_IO_ERROR_CANCELLED and sends no further exchange; one already sent may
+ * still be carried out by the daemon.
+ *
+ * Since: 0.2
+ */
+OPTICS_API void optics_get_focus_async(guint32 optics_index, GCancellable *cancellable,
+    GAsyncReadyCallback callback, gpointer user_data);
+/**
+ * optics_get_focus_finish:
+ * @result: the #GAsyncResult that [func@Optics.get_focus_async] gave its callback
+ * @focus: (out): the focus position, from 0 to 1
+ * @error: return location for an error, not %NULL and empty
+ *
+ * Ends a call of [func@Optics.get_focus_async] and gives what
+ * [func@Optics.get_focus] would have: the result, the out-values (written only on
+ * success) and the error, or %G_IO_ERROR_CANCELLED for a cancelled call.
+ *
+ * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.2
+ */
+OPTICS_API gboolean optics_get_focus_finish(GAsyncResult *result, gdouble *focus, GError **error);
 /**
  * optics_set_focus_window:
  * @optics_index: the unit, from 0
@@ -641,6 +1022,45 @@ OPTICS_API gboolean optics_set_focus_window(guint32 optics_index, gdouble upper_
                                             gdouble upper_left_y, gdouble width,
                                             gdouble height, GError **error);
 /**
+ * optics_set_focus_window_async:
+ * @optics_index: the unit, from 0
+ * @upper_left_x: the left edge, from 0
+ * @upper_left_y: the top edge, from 0
+ * @width: the width, from 0; @upper_left_x + @width at most 1
+ * @height: the height, from 0; @upper_left_y + @height at most 1
+ * @cancellable: (nullable): a #GCancellable to end the call early, or %NULL
+ * @callback: (scope async) (nullable): called once the call has ended, in the
+ *   thread-default main context of the thread that called this function, and
+ *   never before this function has returned; %NULL when nobody wants the answer
+ * @user_data: (closure): data for @callback
+ *
+ * Starts [func@Optics.set_focus_window] without blocking: the same checks, exchanges,
+ * caches and errors, in the same order; each exchange waits in the main
+ * context instead of the thread. A refusal found before any exchange reaches
+ * @callback as well. Call [func@Optics.set_focus_window_finish] from @callback for the
+ * outcome. Cancelling @cancellable ends the call at once with
+ * %G_IO_ERROR_CANCELLED and sends no further exchange; one already sent may
+ * still be carried out by the daemon.
+ *
+ * Since: 0.2
+ */
+OPTICS_API void optics_set_focus_window_async(guint32 optics_index, gdouble upper_left_x, gdouble upper_left_y, gdouble width, gdouble height, GCancellable *cancellable,
+    GAsyncReadyCallback callback, gpointer user_data);
+/**
+ * optics_set_focus_window_finish:
+ * @result: the #GAsyncResult that [func@Optics.set_focus_window_async] gave its callback
+ * @error: return location for an error, not %NULL and empty
+ *
+ * Ends a call of [func@Optics.set_focus_window_async] and gives what
+ * [func@Optics.set_focus_window] would have: the result, the out-values (written only on
+ * success) and the error, or %G_IO_ERROR_CANCELLED for a cancelled call.
+ *
+ * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.2
+ */
+OPTICS_API gboolean optics_set_focus_window_finish(GAsyncResult *result, GError **error);
+/**
  * optics_get_focus_window:
  * @optics_index: the unit, from 0
  * @upper_left_x: (out): the left edge
@@ -675,6 +1095,45 @@ OPTICS_API gboolean optics_get_focus_window(guint32 optics_index, gdouble *upper
                                             gdouble *upper_left_y, gdouble *width,
                                             gdouble *height, GError **error);
 /**
+ * optics_get_focus_window_async:
+ * @optics_index: the unit, from 0
+ * @cancellable: (nullable): a #GCancellable to end the call early, or %NULL
+ * @callback: (scope async) (nullable): called once the call has ended, in the
+ *   thread-default main context of the thread that called this function, and
+ *   never before this function has returned; %NULL when nobody wants the answer
+ * @user_data: (closure): data for @callback
+ *
+ * Starts [func@Optics.get_focus_window] without blocking: the same checks, exchanges,
+ * caches and errors, in the same order; each exchange waits in the main
+ * context instead of the thread. A refusal found before any exchange reaches
+ * @callback as well. Call [func@Optics.get_focus_window_finish] from @callback for the
+ * outcome. Cancelling @cancellable ends the call at once with
+ * %G_IO_ERROR_CANCELLED and sends no further exchange; one already sent may
+ * still be carried out by the daemon.
+ *
+ * Since: 0.2
+ */
+OPTICS_API void optics_get_focus_window_async(guint32 optics_index, GCancellable *cancellable,
+    GAsyncReadyCallback callback, gpointer user_data);
+/**
+ * optics_get_focus_window_finish:
+ * @result: the #GAsyncResult that [func@Optics.get_focus_window_async] gave its callback
+ * @upper_left_x: (out): the left edge
+ * @upper_left_y: (out): the top edge
+ * @width: (out): the width
+ * @height: (out): the height
+ * @error: return location for an error, not %NULL and empty
+ *
+ * Ends a call of [func@Optics.get_focus_window_async] and gives what
+ * [func@Optics.get_focus_window] would have: the result, the out-values (written only on
+ * success) and the error, or %G_IO_ERROR_CANCELLED for a cancelled call.
+ *
+ * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.2
+ */
+OPTICS_API gboolean optics_get_focus_window_finish(GAsyncResult *result, gdouble *upper_left_x, gdouble *upper_left_y, gdouble *width, gdouble *height, GError **error);
+/**
  * optics_perform_focus_search:
  * @optics_index: the unit, from 0
  * @error: return location for an error, not %NULL and empty
@@ -701,6 +1160,41 @@ OPTICS_API gboolean optics_get_focus_window(guint32 optics_index, gdouble *upper
  * Returns: (skip): %TRUE on success, %FALSE with @error set
  */
 OPTICS_API gboolean optics_perform_focus_search(guint32 optics_index, GError **error);
+/**
+ * optics_perform_focus_search_async:
+ * @optics_index: the unit, from 0
+ * @cancellable: (nullable): a #GCancellable to end the call early, or %NULL
+ * @callback: (scope async) (nullable): called once the call has ended, in the
+ *   thread-default main context of the thread that called this function, and
+ *   never before this function has returned; %NULL when nobody wants the answer
+ * @user_data: (closure): data for @callback
+ *
+ * Starts [func@Optics.perform_focus_search] without blocking: the same checks, exchanges,
+ * caches and errors, in the same order; each exchange waits in the main
+ * context instead of the thread. A refusal found before any exchange reaches
+ * @callback as well. Call [func@Optics.perform_focus_search_finish] from @callback for the
+ * outcome. Cancelling @cancellable ends the call at once with
+ * %G_IO_ERROR_CANCELLED and sends no further exchange; one already sent may
+ * still be carried out by the daemon.
+ *
+ * Since: 0.2
+ */
+OPTICS_API void optics_perform_focus_search_async(guint32 optics_index, GCancellable *cancellable,
+    GAsyncReadyCallback callback, gpointer user_data);
+/**
+ * optics_perform_focus_search_finish:
+ * @result: the #GAsyncResult that [func@Optics.perform_focus_search_async] gave its callback
+ * @error: return location for an error, not %NULL and empty
+ *
+ * Ends a call of [func@Optics.perform_focus_search_async] and gives what
+ * [func@Optics.perform_focus_search] would have: the result, the out-values (written only on
+ * success) and the error, or %G_IO_ERROR_CANCELLED for a cancelled call.
+ *
+ * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.2
+ */
+OPTICS_API gboolean optics_perform_focus_search_finish(GAsyncResult *result, GError **error);
 
 /* Continuous-autofocus settings: units in the continuous focus mode only */
 
@@ -737,6 +1231,42 @@ OPTICS_API gboolean optics_perform_focus_search(guint32 optics_index, GError **e
 OPTICS_API gboolean optics_enable_continuous_autofocus(guint32 optics_index,
                                                        gboolean enabled, GError **error);
 /**
+ * optics_enable_continuous_autofocus_async:
+ * @optics_index: the unit, from 0
+ * @enabled: %TRUE to switch continuous autofocus on, %FALSE off
+ * @cancellable: (nullable): a #GCancellable to end the call early, or %NULL
+ * @callback: (scope async) (nullable): called once the call has ended, in the
+ *   thread-default main context of the thread that called this function, and
+ *   never before this function has returned; %NULL when nobody wants the answer
+ * @user_data: (closure): data for @callback
+ *
+ * Starts [func@Optics.enable_continuous_autofocus] without blocking: the same checks, exchanges,
+ * caches and errors, in the same order; each exchange waits in the main
+ * context instead of the thread. A refusal found before any exchange reaches
+ * @callback as well. Call [func@Optics.enable_continuous_autofocus_finish] from @callback for the
+ * outcome. Cancelling @cancellable ends the call at once with
+ * %G_IO_ERROR_CANCELLED and sends no further exchange; one already sent may
+ * still be carried out by the daemon.
+ *
+ * Since: 0.2
+ */
+OPTICS_API void optics_enable_continuous_autofocus_async(guint32 optics_index, gboolean enabled, GCancellable *cancellable,
+    GAsyncReadyCallback callback, gpointer user_data);
+/**
+ * optics_enable_continuous_autofocus_finish:
+ * @result: the #GAsyncResult that [func@Optics.enable_continuous_autofocus_async] gave its callback
+ * @error: return location for an error, not %NULL and empty
+ *
+ * Ends a call of [func@Optics.enable_continuous_autofocus_async] and gives what
+ * [func@Optics.enable_continuous_autofocus] would have: the result, the out-values (written only on
+ * success) and the error, or %G_IO_ERROR_CANCELLED for a cancelled call.
+ *
+ * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.2
+ */
+OPTICS_API gboolean optics_enable_continuous_autofocus_finish(GAsyncResult *result, GError **error);
+/**
  * optics_get_continuous_autofocus_enabled_status:
  * @optics_index: the unit, from 0
  * @enabled: (out): whether continuous autofocus is on
@@ -766,6 +1296,42 @@ OPTICS_API gboolean optics_enable_continuous_autofocus(guint32 optics_index,
 OPTICS_API gboolean optics_get_continuous_autofocus_enabled_status(guint32 optics_index,
                                                                    gboolean *enabled,
                                                                    GError **error);
+/**
+ * optics_get_continuous_autofocus_enabled_status_async:
+ * @optics_index: the unit, from 0
+ * @cancellable: (nullable): a #GCancellable to end the call early, or %NULL
+ * @callback: (scope async) (nullable): called once the call has ended, in the
+ *   thread-default main context of the thread that called this function, and
+ *   never before this function has returned; %NULL when nobody wants the answer
+ * @user_data: (closure): data for @callback
+ *
+ * Starts [func@Optics.get_continuous_autofocus_enabled_status] without blocking: the same checks, exchanges,
+ * caches and errors, in the same order; each exchange waits in the main
+ * context instead of the thread. A refusal found before any exchange reaches
+ * @callback as well. Call [func@Optics.get_continuous_autofocus_enabled_status_finish] from @callback for the
+ * outcome. Cancelling @cancellable ends the call at once with
+ * %G_IO_ERROR_CANCELLED and sends no further exchange; one already sent may
+ * still be carried out by the daemon.
+ *
+ * Since: 0.2
+ */
+OPTICS_API void optics_get_continuous_autofocus_enabled_status_async(guint32 optics_index, GCancellable *cancellable,
+    GAsyncReadyCallback callback, gpointer user_data);
+/**
+ * optics_get_continuous_autofocus_enabled_status_finish:
+ * @result: the #GAsyncResult that [func@Optics.get_continuous_autofocus_enabled_status_async] gave its callback
+ * @enabled: (out): whether continuous autofocus is on
+ * @error: return location for an error, not %NULL and empty
+ *
+ * Ends a call of [func@Optics.get_continuous_autofocus_enabled_status_async] and gives what
+ * [func@Optics.get_continuous_autofocus_enabled_status] would have: the result, the out-values (written only on
+ * success) and the error, or %G_IO_ERROR_CANCELLED for a cancelled call.
+ *
+ * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.2
+ */
+OPTICS_API gboolean optics_get_continuous_autofocus_enabled_status_finish(GAsyncResult *result, gboolean *enabled, GError **error);
 /**
  * optics_enable_spotfocus:
  * @optics_index: the unit, from 0
@@ -799,6 +1365,42 @@ OPTICS_API gboolean optics_get_continuous_autofocus_enabled_status(guint32 optic
 OPTICS_API gboolean optics_enable_spotfocus(guint32 optics_index, gboolean enabled,
                                             GError **error);
 /**
+ * optics_enable_spotfocus_async:
+ * @optics_index: the unit, from 0
+ * @enabled: %TRUE for spot focus, %FALSE for the whole image
+ * @cancellable: (nullable): a #GCancellable to end the call early, or %NULL
+ * @callback: (scope async) (nullable): called once the call has ended, in the
+ *   thread-default main context of the thread that called this function, and
+ *   never before this function has returned; %NULL when nobody wants the answer
+ * @user_data: (closure): data for @callback
+ *
+ * Starts [func@Optics.enable_spotfocus] without blocking: the same checks, exchanges,
+ * caches and errors, in the same order; each exchange waits in the main
+ * context instead of the thread. A refusal found before any exchange reaches
+ * @callback as well. Call [func@Optics.enable_spotfocus_finish] from @callback for the
+ * outcome. Cancelling @cancellable ends the call at once with
+ * %G_IO_ERROR_CANCELLED and sends no further exchange; one already sent may
+ * still be carried out by the daemon.
+ *
+ * Since: 0.2
+ */
+OPTICS_API void optics_enable_spotfocus_async(guint32 optics_index, gboolean enabled, GCancellable *cancellable,
+    GAsyncReadyCallback callback, gpointer user_data);
+/**
+ * optics_enable_spotfocus_finish:
+ * @result: the #GAsyncResult that [func@Optics.enable_spotfocus_async] gave its callback
+ * @error: return location for an error, not %NULL and empty
+ *
+ * Ends a call of [func@Optics.enable_spotfocus_async] and gives what
+ * [func@Optics.enable_spotfocus] would have: the result, the out-values (written only on
+ * success) and the error, or %G_IO_ERROR_CANCELLED for a cancelled call.
+ *
+ * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.2
+ */
+OPTICS_API gboolean optics_enable_spotfocus_finish(GAsyncResult *result, GError **error);
+/**
  * optics_set_focus_near_limit:
  * @optics_index: the unit, from 0
  * @near_limit: the near limit of the autofocus, on the focus scale, from 0 to 1
@@ -830,6 +1432,42 @@ OPTICS_API gboolean optics_enable_spotfocus(guint32 optics_index, gboolean enabl
  */
 OPTICS_API gboolean optics_set_focus_near_limit(guint32 optics_index, gdouble near_limit,
                                                 GError **error);
+/**
+ * optics_set_focus_near_limit_async:
+ * @optics_index: the unit, from 0
+ * @near_limit: the near limit of the autofocus, on the focus scale, from 0 to 1
+ * @cancellable: (nullable): a #GCancellable to end the call early, or %NULL
+ * @callback: (scope async) (nullable): called once the call has ended, in the
+ *   thread-default main context of the thread that called this function, and
+ *   never before this function has returned; %NULL when nobody wants the answer
+ * @user_data: (closure): data for @callback
+ *
+ * Starts [func@Optics.set_focus_near_limit] without blocking: the same checks, exchanges,
+ * caches and errors, in the same order; each exchange waits in the main
+ * context instead of the thread. A refusal found before any exchange reaches
+ * @callback as well. Call [func@Optics.set_focus_near_limit_finish] from @callback for the
+ * outcome. Cancelling @cancellable ends the call at once with
+ * %G_IO_ERROR_CANCELLED and sends no further exchange; one already sent may
+ * still be carried out by the daemon.
+ *
+ * Since: 0.2
+ */
+OPTICS_API void optics_set_focus_near_limit_async(guint32 optics_index, gdouble near_limit, GCancellable *cancellable,
+    GAsyncReadyCallback callback, gpointer user_data);
+/**
+ * optics_set_focus_near_limit_finish:
+ * @result: the #GAsyncResult that [func@Optics.set_focus_near_limit_async] gave its callback
+ * @error: return location for an error, not %NULL and empty
+ *
+ * Ends a call of [func@Optics.set_focus_near_limit_async] and gives what
+ * [func@Optics.set_focus_near_limit] would have: the result, the out-values (written only on
+ * success) and the error, or %G_IO_ERROR_CANCELLED for a cancelled call.
+ *
+ * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.2
+ */
+OPTICS_API gboolean optics_set_focus_near_limit_finish(GAsyncResult *result, GError **error);
 /**
  * optics_set_focus_far_limit:
  * @optics_index: the unit, from 0
@@ -863,6 +1501,42 @@ OPTICS_API gboolean optics_set_focus_near_limit(guint32 optics_index, gdouble ne
 OPTICS_API gboolean optics_set_focus_far_limit(guint32 optics_index, gdouble far_limit,
                                                GError **error);
 /**
+ * optics_set_focus_far_limit_async:
+ * @optics_index: the unit, from 0
+ * @far_limit: the far limit of the autofocus, on the focus scale, from 0 to 1
+ * @cancellable: (nullable): a #GCancellable to end the call early, or %NULL
+ * @callback: (scope async) (nullable): called once the call has ended, in the
+ *   thread-default main context of the thread that called this function, and
+ *   never before this function has returned; %NULL when nobody wants the answer
+ * @user_data: (closure): data for @callback
+ *
+ * Starts [func@Optics.set_focus_far_limit] without blocking: the same checks, exchanges,
+ * caches and errors, in the same order; each exchange waits in the main
+ * context instead of the thread. A refusal found before any exchange reaches
+ * @callback as well. Call [func@Optics.set_focus_far_limit_finish] from @callback for the
+ * outcome. Cancelling @cancellable ends the call at once with
+ * %G_IO_ERROR_CANCELLED and sends no further exchange; one already sent may
+ * still be carried out by the daemon.
+ *
+ * Since: 0.2
+ */
+OPTICS_API void optics_set_focus_far_limit_async(guint32 optics_index, gdouble far_limit, GCancellable *cancellable,
+    GAsyncReadyCallback callback, gpointer user_data);
+/**
+ * optics_set_focus_far_limit_finish:
+ * @result: the #GAsyncResult that [func@Optics.set_focus_far_limit_async] gave its callback
+ * @error: return location for an error, not %NULL and empty
+ *
+ * Ends a call of [func@Optics.set_focus_far_limit_async] and gives what
+ * [func@Optics.set_focus_far_limit] would have: the result, the out-values (written only on
+ * success) and the error, or %G_IO_ERROR_CANCELLED for a cancelled call.
+ *
+ * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.2
+ */
+OPTICS_API gboolean optics_set_focus_far_limit_finish(GAsyncResult *result, GError **error);
+/**
  * optics_set_dioptre:
  * @optics_index: the unit, from 0
  * @dioptre: the dioptre, from -1000 to 1000
@@ -892,6 +1566,42 @@ OPTICS_API gboolean optics_set_focus_far_limit(guint32 optics_index, gdouble far
  */
 OPTICS_API gboolean optics_set_dioptre(guint32 optics_index, gdouble dioptre,
                                        GError **error);
+/**
+ * optics_set_dioptre_async:
+ * @optics_index: the unit, from 0
+ * @dioptre: the dioptre, from -1000 to 1000
+ * @cancellable: (nullable): a #GCancellable to end the call early, or %NULL
+ * @callback: (scope async) (nullable): called once the call has ended, in the
+ *   thread-default main context of the thread that called this function, and
+ *   never before this function has returned; %NULL when nobody wants the answer
+ * @user_data: (closure): data for @callback
+ *
+ * Starts [func@Optics.set_dioptre] without blocking: the same checks, exchanges,
+ * caches and errors, in the same order; each exchange waits in the main
+ * context instead of the thread. A refusal found before any exchange reaches
+ * @callback as well. Call [func@Optics.set_dioptre_finish] from @callback for the
+ * outcome. Cancelling @cancellable ends the call at once with
+ * %G_IO_ERROR_CANCELLED and sends no further exchange; one already sent may
+ * still be carried out by the daemon.
+ *
+ * Since: 0.2
+ */
+OPTICS_API void optics_set_dioptre_async(guint32 optics_index, gdouble dioptre, GCancellable *cancellable,
+    GAsyncReadyCallback callback, gpointer user_data);
+/**
+ * optics_set_dioptre_finish:
+ * @result: the #GAsyncResult that [func@Optics.set_dioptre_async] gave its callback
+ * @error: return location for an error, not %NULL and empty
+ *
+ * Ends a call of [func@Optics.set_dioptre_async] and gives what
+ * [func@Optics.set_dioptre] would have: the result, the out-values (written only on
+ * success) and the error, or %G_IO_ERROR_CANCELLED for a cancelled call.
+ *
+ * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.2
+ */
+OPTICS_API gboolean optics_set_dioptre_finish(GAsyncResult *result, GError **error);
 /**
  * optics_dioptre_to_generic_focus:
  * @optics_index: the unit, from 0
@@ -926,6 +1636,43 @@ OPTICS_API gboolean optics_set_dioptre(guint32 optics_index, gdouble dioptre,
 OPTICS_API gboolean optics_dioptre_to_generic_focus(guint32 optics_index, gdouble dioptre,
                                                     gdouble *focus_out, GError **error);
 /**
+ * optics_dioptre_to_generic_focus_async:
+ * @optics_index: the unit, from 0
+ * @dioptre: the dioptre, from -1000 to 1000
+ * @cancellable: (nullable): a #GCancellable to end the call early, or %NULL
+ * @callback: (scope async) (nullable): called once the call has ended, in the
+ *   thread-default main context of the thread that called this function, and
+ *   never before this function has returned; %NULL when nobody wants the answer
+ * @user_data: (closure): data for @callback
+ *
+ * Starts [func@Optics.dioptre_to_generic_focus] without blocking: the same checks, exchanges,
+ * caches and errors, in the same order; each exchange waits in the main
+ * context instead of the thread. A refusal found before any exchange reaches
+ * @callback as well. Call [func@Optics.dioptre_to_generic_focus_finish] from @callback for the
+ * outcome. Cancelling @cancellable ends the call at once with
+ * %G_IO_ERROR_CANCELLED and sends no further exchange; one already sent may
+ * still be carried out by the daemon.
+ *
+ * Since: 0.2
+ */
+OPTICS_API void optics_dioptre_to_generic_focus_async(guint32 optics_index, gdouble dioptre, GCancellable *cancellable,
+    GAsyncReadyCallback callback, gpointer user_data);
+/**
+ * optics_dioptre_to_generic_focus_finish:
+ * @result: the #GAsyncResult that [func@Optics.dioptre_to_generic_focus_async] gave its callback
+ * @focus_out: (out): the focus position for @dioptre, from 0 to 1
+ * @error: return location for an error, not %NULL and empty
+ *
+ * Ends a call of [func@Optics.dioptre_to_generic_focus_async] and gives what
+ * [func@Optics.dioptre_to_generic_focus] would have: the result, the out-values (written only on
+ * success) and the error, or %G_IO_ERROR_CANCELLED for a cancelled call.
+ *
+ * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.2
+ */
+OPTICS_API gboolean optics_dioptre_to_generic_focus_finish(GAsyncResult *result, gdouble *focus_out, GError **error);
+/**
  * optics_set_dome_compensation:
  * @optics_index: the unit, from 0
  * @enabled: %TRUE to switch dome compensation on, %FALSE off
@@ -956,6 +1703,42 @@ OPTICS_API gboolean optics_dioptre_to_generic_focus(guint32 optics_index, gdoubl
 OPTICS_API gboolean optics_set_dome_compensation(guint32 optics_index, gboolean enabled,
                                                  GError **error);
 /**
+ * optics_set_dome_compensation_async:
+ * @optics_index: the unit, from 0
+ * @enabled: %TRUE to switch dome compensation on, %FALSE off
+ * @cancellable: (nullable): a #GCancellable to end the call early, or %NULL
+ * @callback: (scope async) (nullable): called once the call has ended, in the
+ *   thread-default main context of the thread that called this function, and
+ *   never before this function has returned; %NULL when nobody wants the answer
+ * @user_data: (closure): data for @callback
+ *
+ * Starts [func@Optics.set_dome_compensation] without blocking: the same checks, exchanges,
+ * caches and errors, in the same order; each exchange waits in the main
+ * context instead of the thread. A refusal found before any exchange reaches
+ * @callback as well. Call [func@Optics.set_dome_compensation_finish] from @callback for the
+ * outcome. Cancelling @cancellable ends the call at once with
+ * %G_IO_ERROR_CANCELLED and sends no further exchange; one already sent may
+ * still be carried out by the daemon.
+ *
+ * Since: 0.2
+ */
+OPTICS_API void optics_set_dome_compensation_async(guint32 optics_index, gboolean enabled, GCancellable *cancellable,
+    GAsyncReadyCallback callback, gpointer user_data);
+/**
+ * optics_set_dome_compensation_finish:
+ * @result: the #GAsyncResult that [func@Optics.set_dome_compensation_async] gave its callback
+ * @error: return location for an error, not %NULL and empty
+ *
+ * Ends a call of [func@Optics.set_dome_compensation_async] and gives what
+ * [func@Optics.set_dome_compensation] would have: the result, the out-values (written only on
+ * success) and the error, or %G_IO_ERROR_CANCELLED for a cancelled call.
+ *
+ * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.2
+ */
+OPTICS_API gboolean optics_set_dome_compensation_finish(GAsyncResult *result, GError **error);
+/**
  * optics_set_assisted_autofocus:
  * @optics_index: the unit, from 0
  * @enabled: %TRUE to switch assisted autofocus on, %FALSE off
@@ -984,6 +1767,42 @@ OPTICS_API gboolean optics_set_dome_compensation(guint32 optics_index, gboolean 
  */
 OPTICS_API gboolean optics_set_assisted_autofocus(guint32 optics_index, gboolean enabled,
                                                   GError **error);
+/**
+ * optics_set_assisted_autofocus_async:
+ * @optics_index: the unit, from 0
+ * @enabled: %TRUE to switch assisted autofocus on, %FALSE off
+ * @cancellable: (nullable): a #GCancellable to end the call early, or %NULL
+ * @callback: (scope async) (nullable): called once the call has ended, in the
+ *   thread-default main context of the thread that called this function, and
+ *   never before this function has returned; %NULL when nobody wants the answer
+ * @user_data: (closure): data for @callback
+ *
+ * Starts [func@Optics.set_assisted_autofocus] without blocking: the same checks, exchanges,
+ * caches and errors, in the same order; each exchange waits in the main
+ * context instead of the thread. A refusal found before any exchange reaches
+ * @callback as well. Call [func@Optics.set_assisted_autofocus_finish] from @callback for the
+ * outcome. Cancelling @cancellable ends the call at once with
+ * %G_IO_ERROR_CANCELLED and sends no further exchange; one already sent may
+ * still be carried out by the daemon.
+ *
+ * Since: 0.2
+ */
+OPTICS_API void optics_set_assisted_autofocus_async(guint32 optics_index, gboolean enabled, GCancellable *cancellable,
+    GAsyncReadyCallback callback, gpointer user_data);
+/**
+ * optics_set_assisted_autofocus_finish:
+ * @result: the #GAsyncResult that [func@Optics.set_assisted_autofocus_async] gave its callback
+ * @error: return location for an error, not %NULL and empty
+ *
+ * Ends a call of [func@Optics.set_assisted_autofocus_async] and gives what
+ * [func@Optics.set_assisted_autofocus] would have: the result, the out-values (written only on
+ * success) and the error, or %G_IO_ERROR_CANCELLED for a cancelled call.
+ *
+ * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.2
+ */
+OPTICS_API gboolean optics_set_assisted_autofocus_finish(GAsyncResult *result, GError **error);
 
 /* Focus drive and compensation (optics daemon) */
 
@@ -1022,6 +1841,44 @@ OPTICS_API gboolean optics_get_uncompensated_margin_dioptre_limits(
     guint32 optics_index, gdouble *min_margin_dioptre, gdouble *max_margin_dioptre,
     GError **error);
 /**
+ * optics_get_uncompensated_margin_dioptre_limits_async:
+ * @optics_index: the unit, from 0
+ * @cancellable: (nullable): a #GCancellable to end the call early, or %NULL
+ * @callback: (scope async) (nullable): called once the call has ended, in the
+ *   thread-default main context of the thread that called this function, and
+ *   never before this function has returned; %NULL when nobody wants the answer
+ * @user_data: (closure): data for @callback
+ *
+ * Starts [func@Optics.get_uncompensated_margin_dioptre_limits] without blocking: the same checks, exchanges,
+ * caches and errors, in the same order; each exchange waits in the main
+ * context instead of the thread. A refusal found before any exchange reaches
+ * @callback as well. Call [func@Optics.get_uncompensated_margin_dioptre_limits_finish] from @callback for the
+ * outcome. Cancelling @cancellable ends the call at once with
+ * %G_IO_ERROR_CANCELLED and sends no further exchange; one already sent may
+ * still be carried out by the daemon.
+ *
+ * Since: 0.2
+ */
+OPTICS_API void optics_get_uncompensated_margin_dioptre_limits_async(guint32 optics_index, GCancellable *cancellable,
+    GAsyncReadyCallback callback, gpointer user_data);
+/**
+ * optics_get_uncompensated_margin_dioptre_limits_finish:
+ * @result: the #GAsyncResult that [func@Optics.get_uncompensated_margin_dioptre_limits_async] gave its callback
+ * @min_margin_dioptre: (out): the lower margin, from -1000 to 1000
+ * @max_margin_dioptre: (out): the upper margin, from -1000 to 1000, not below
+ *   @min_margin_dioptre
+ * @error: return location for an error, not %NULL and empty
+ *
+ * Ends a call of [func@Optics.get_uncompensated_margin_dioptre_limits_async] and gives what
+ * [func@Optics.get_uncompensated_margin_dioptre_limits] would have: the result, the out-values (written only on
+ * success) and the error, or %G_IO_ERROR_CANCELLED for a cancelled call.
+ *
+ * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.2
+ */
+OPTICS_API gboolean optics_get_uncompensated_margin_dioptre_limits_finish(GAsyncResult *result, gdouble *min_margin_dioptre, gdouble *max_margin_dioptre, GError **error);
+/**
  * optics_enable_ir_compensation:
  * @optics_index: the unit, from 0
  * @enabled: %TRUE to switch IR compensation on, %FALSE off
@@ -1047,6 +1904,42 @@ OPTICS_API gboolean optics_get_uncompensated_margin_dioptre_limits(
  */
 OPTICS_API gboolean optics_enable_ir_compensation(guint32 optics_index, gboolean enabled,
                                                   GError **error);
+/**
+ * optics_enable_ir_compensation_async:
+ * @optics_index: the unit, from 0
+ * @enabled: %TRUE to switch IR compensation on, %FALSE off
+ * @cancellable: (nullable): a #GCancellable to end the call early, or %NULL
+ * @callback: (scope async) (nullable): called once the call has ended, in the
+ *   thread-default main context of the thread that called this function, and
+ *   never before this function has returned; %NULL when nobody wants the answer
+ * @user_data: (closure): data for @callback
+ *
+ * Starts [func@Optics.enable_ir_compensation] without blocking: the same checks, exchanges,
+ * caches and errors, in the same order; each exchange waits in the main
+ * context instead of the thread. A refusal found before any exchange reaches
+ * @callback as well. Call [func@Optics.enable_ir_compensation_finish] from @callback for the
+ * outcome. Cancelling @cancellable ends the call at once with
+ * %G_IO_ERROR_CANCELLED and sends no further exchange; one already sent may
+ * still be carried out by the daemon.
+ *
+ * Since: 0.2
+ */
+OPTICS_API void optics_enable_ir_compensation_async(guint32 optics_index, gboolean enabled, GCancellable *cancellable,
+    GAsyncReadyCallback callback, gpointer user_data);
+/**
+ * optics_enable_ir_compensation_finish:
+ * @result: the #GAsyncResult that [func@Optics.enable_ir_compensation_async] gave its callback
+ * @error: return location for an error, not %NULL and empty
+ *
+ * Ends a call of [func@Optics.enable_ir_compensation_async] and gives what
+ * [func@Optics.enable_ir_compensation] would have: the result, the out-values (written only on
+ * success) and the error, or %G_IO_ERROR_CANCELLED for a cancelled call.
+ *
+ * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.2
+ */
+OPTICS_API gboolean optics_enable_ir_compensation_finish(GAsyncResult *result, GError **error);
 /**
  * optics_enable_FBC:
  * @optics_index: the unit, from 0
@@ -1081,6 +1974,42 @@ OPTICS_API gboolean optics_enable_ir_compensation(guint32 optics_index, gboolean
 OPTICS_API gboolean optics_enable_FBC(guint32 optics_index, gboolean enabled,
                                       GError **error);
 /**
+ * optics_enable_FBC_async:
+ * @optics_index: the unit, from 0
+ * @enabled: %TRUE to switch FBC on, %FALSE off
+ * @cancellable: (nullable): a #GCancellable to end the call early, or %NULL
+ * @callback: (scope async) (nullable): called once the call has ended, in the
+ *   thread-default main context of the thread that called this function, and
+ *   never before this function has returned; %NULL when nobody wants the answer
+ * @user_data: (closure): data for @callback
+ *
+ * Starts [func@Optics.enable_FBC] without blocking: the same checks, exchanges,
+ * caches and errors, in the same order; each exchange waits in the main
+ * context instead of the thread. A refusal found before any exchange reaches
+ * @callback as well. Call [func@Optics.enable_FBC_finish] from @callback for the
+ * outcome. Cancelling @cancellable ends the call at once with
+ * %G_IO_ERROR_CANCELLED and sends no further exchange; one already sent may
+ * still be carried out by the daemon.
+ *
+ * Since: 0.2
+ */
+OPTICS_API void optics_enable_FBC_async(guint32 optics_index, gboolean enabled, GCancellable *cancellable,
+    GAsyncReadyCallback callback, gpointer user_data);
+/**
+ * optics_enable_FBC_finish:
+ * @result: the #GAsyncResult that [func@Optics.enable_FBC_async] gave its callback
+ * @error: return location for an error, not %NULL and empty
+ *
+ * Ends a call of [func@Optics.enable_FBC_async] and gives what
+ * [func@Optics.enable_FBC] would have: the result, the out-values (written only on
+ * success) and the error, or %G_IO_ERROR_CANCELLED for a cancelled call.
+ *
+ * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.2
+ */
+OPTICS_API gboolean optics_enable_FBC_finish(GAsyncResult *result, GError **error);
+/**
  * optics_stop_focus:
  * @optics_index: the unit, from 0
  * @error: return location for an error, not %NULL and empty
@@ -1104,6 +2033,41 @@ OPTICS_API gboolean optics_enable_FBC(guint32 optics_index, gboolean enabled,
  * Returns: (skip): %TRUE on success, %FALSE with @error set
  */
 OPTICS_API gboolean optics_stop_focus(guint32 optics_index, GError **error);
+/**
+ * optics_stop_focus_async:
+ * @optics_index: the unit, from 0
+ * @cancellable: (nullable): a #GCancellable to end the call early, or %NULL
+ * @callback: (scope async) (nullable): called once the call has ended, in the
+ *   thread-default main context of the thread that called this function, and
+ *   never before this function has returned; %NULL when nobody wants the answer
+ * @user_data: (closure): data for @callback
+ *
+ * Starts [func@Optics.stop_focus] without blocking: the same checks, exchanges,
+ * caches and errors, in the same order; each exchange waits in the main
+ * context instead of the thread. A refusal found before any exchange reaches
+ * @callback as well. Call [func@Optics.stop_focus_finish] from @callback for the
+ * outcome. Cancelling @cancellable ends the call at once with
+ * %G_IO_ERROR_CANCELLED and sends no further exchange; one already sent may
+ * still be carried out by the daemon.
+ *
+ * Since: 0.2
+ */
+OPTICS_API void optics_stop_focus_async(guint32 optics_index, GCancellable *cancellable,
+    GAsyncReadyCallback callback, gpointer user_data);
+/**
+ * optics_stop_focus_finish:
+ * @result: the #GAsyncResult that [func@Optics.stop_focus_async] gave its callback
+ * @error: return location for an error, not %NULL and empty
+ *
+ * Ends a call of [func@Optics.stop_focus_async] and gives what
+ * [func@Optics.stop_focus] would have: the result, the out-values (written only on
+ * success) and the error, or %G_IO_ERROR_CANCELLED for a cancelled call.
+ *
+ * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.2
+ */
+OPTICS_API gboolean optics_stop_focus_finish(GAsyncResult *result, GError **error);
 /**
  * optics_get_focus_moving:
  * @optics_index: the unit, from 0
@@ -1132,6 +2096,42 @@ OPTICS_API gboolean optics_stop_focus(guint32 optics_index, GError **error);
  */
 OPTICS_API gboolean optics_get_focus_moving(guint32 optics_index, gboolean *moving,
                                             GError **error);
+/**
+ * optics_get_focus_moving_async:
+ * @optics_index: the unit, from 0
+ * @cancellable: (nullable): a #GCancellable to end the call early, or %NULL
+ * @callback: (scope async) (nullable): called once the call has ended, in the
+ *   thread-default main context of the thread that called this function, and
+ *   never before this function has returned; %NULL when nobody wants the answer
+ * @user_data: (closure): data for @callback
+ *
+ * Starts [func@Optics.get_focus_moving] without blocking: the same checks, exchanges,
+ * caches and errors, in the same order; each exchange waits in the main
+ * context instead of the thread. A refusal found before any exchange reaches
+ * @callback as well. Call [func@Optics.get_focus_moving_finish] from @callback for the
+ * outcome. Cancelling @cancellable ends the call at once with
+ * %G_IO_ERROR_CANCELLED and sends no further exchange; one already sent may
+ * still be carried out by the daemon.
+ *
+ * Since: 0.2
+ */
+OPTICS_API void optics_get_focus_moving_async(guint32 optics_index, GCancellable *cancellable,
+    GAsyncReadyCallback callback, gpointer user_data);
+/**
+ * optics_get_focus_moving_finish:
+ * @result: the #GAsyncResult that [func@Optics.get_focus_moving_async] gave its callback
+ * @moving: (out): whether the focus drive is moving
+ * @error: return location for an error, not %NULL and empty
+ *
+ * Ends a call of [func@Optics.get_focus_moving_async] and gives what
+ * [func@Optics.get_focus_moving] would have: the result, the out-values (written only on
+ * success) and the error, or %G_IO_ERROR_CANCELLED for a cancelled call.
+ *
+ * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.2
+ */
+OPTICS_API gboolean optics_get_focus_moving_finish(GAsyncResult *result, gboolean *moving, GError **error);
 
 /* Day/night */
 
@@ -1165,6 +2165,42 @@ OPTICS_API gboolean optics_get_focus_moving(guint32 optics_index, gboolean *movi
 OPTICS_API gboolean optics_set_daynight_state(guint32 optics_index,
                                               OpticsDaynightState state, GError **error);
 /**
+ * optics_set_daynight_state_async:
+ * @optics_index: the unit, from 0
+ * @state: the state
+ * @cancellable: (nullable): a #GCancellable to end the call early, or %NULL
+ * @callback: (scope async) (nullable): called once the call has ended, in the
+ *   thread-default main context of the thread that called this function, and
+ *   never before this function has returned; %NULL when nobody wants the answer
+ * @user_data: (closure): data for @callback
+ *
+ * Starts [func@Optics.set_daynight_state] without blocking: the same checks, exchanges,
+ * caches and errors, in the same order; each exchange waits in the main
+ * context instead of the thread. A refusal found before any exchange reaches
+ * @callback as well. Call [func@Optics.set_daynight_state_finish] from @callback for the
+ * outcome. Cancelling @cancellable ends the call at once with
+ * %G_IO_ERROR_CANCELLED and sends no further exchange; one already sent may
+ * still be carried out by the daemon.
+ *
+ * Since: 0.2
+ */
+OPTICS_API void optics_set_daynight_state_async(guint32 optics_index, OpticsDaynightState state, GCancellable *cancellable,
+    GAsyncReadyCallback callback, gpointer user_data);
+/**
+ * optics_set_daynight_state_finish:
+ * @result: the #GAsyncResult that [func@Optics.set_daynight_state_async] gave its callback
+ * @error: return location for an error, not %NULL and empty
+ *
+ * Ends a call of [func@Optics.set_daynight_state_async] and gives what
+ * [func@Optics.set_daynight_state] would have: the result, the out-values (written only on
+ * success) and the error, or %G_IO_ERROR_CANCELLED for a cancelled call.
+ *
+ * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.2
+ */
+OPTICS_API gboolean optics_set_daynight_state_finish(GAsyncResult *result, GError **error);
+/**
  * optics_get_daynight_state:
  * @optics_index: the unit, from 0
  * @state: (out): the state
@@ -1191,6 +2227,42 @@ OPTICS_API gboolean optics_set_daynight_state(guint32 optics_index,
  */
 OPTICS_API gboolean optics_get_daynight_state(guint32 optics_index,
                                               OpticsDaynightState *state, GError **error);
+/**
+ * optics_get_daynight_state_async:
+ * @optics_index: the unit, from 0
+ * @cancellable: (nullable): a #GCancellable to end the call early, or %NULL
+ * @callback: (scope async) (nullable): called once the call has ended, in the
+ *   thread-default main context of the thread that called this function, and
+ *   never before this function has returned; %NULL when nobody wants the answer
+ * @user_data: (closure): data for @callback
+ *
+ * Starts [func@Optics.get_daynight_state] without blocking: the same checks, exchanges,
+ * caches and errors, in the same order; each exchange waits in the main
+ * context instead of the thread. A refusal found before any exchange reaches
+ * @callback as well. Call [func@Optics.get_daynight_state_finish] from @callback for the
+ * outcome. Cancelling @cancellable ends the call at once with
+ * %G_IO_ERROR_CANCELLED and sends no further exchange; one already sent may
+ * still be carried out by the daemon.
+ *
+ * Since: 0.2
+ */
+OPTICS_API void optics_get_daynight_state_async(guint32 optics_index, GCancellable *cancellable,
+    GAsyncReadyCallback callback, gpointer user_data);
+/**
+ * optics_get_daynight_state_finish:
+ * @result: the #GAsyncResult that [func@Optics.get_daynight_state_async] gave its callback
+ * @state: (out): the state
+ * @error: return location for an error, not %NULL and empty
+ *
+ * Ends a call of [func@Optics.get_daynight_state_async] and gives what
+ * [func@Optics.get_daynight_state] would have: the result, the out-values (written only on
+ * success) and the error, or %G_IO_ERROR_CANCELLED for a cancelled call.
+ *
+ * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.2
+ */
+OPTICS_API gboolean optics_get_daynight_state_finish(GAsyncResult *result, OpticsDaynightState *state, GError **error);
 /**
  * optics_set_daynight_mode:
  * @optics_index: the unit, from 0
@@ -1220,6 +2292,42 @@ OPTICS_API gboolean optics_get_daynight_state(guint32 optics_index,
 OPTICS_API gboolean optics_set_daynight_mode(guint32 optics_index, OpticsDaynightMode mode,
                                              GError **error);
 /**
+ * optics_set_daynight_mode_async:
+ * @optics_index: the unit, from 0
+ * @mode: the mode
+ * @cancellable: (nullable): a #GCancellable to end the call early, or %NULL
+ * @callback: (scope async) (nullable): called once the call has ended, in the
+ *   thread-default main context of the thread that called this function, and
+ *   never before this function has returned; %NULL when nobody wants the answer
+ * @user_data: (closure): data for @callback
+ *
+ * Starts [func@Optics.set_daynight_mode] without blocking: the same checks, exchanges,
+ * caches and errors, in the same order; each exchange waits in the main
+ * context instead of the thread. A refusal found before any exchange reaches
+ * @callback as well. Call [func@Optics.set_daynight_mode_finish] from @callback for the
+ * outcome. Cancelling @cancellable ends the call at once with
+ * %G_IO_ERROR_CANCELLED and sends no further exchange; one already sent may
+ * still be carried out by the daemon.
+ *
+ * Since: 0.2
+ */
+OPTICS_API void optics_set_daynight_mode_async(guint32 optics_index, OpticsDaynightMode mode, GCancellable *cancellable,
+    GAsyncReadyCallback callback, gpointer user_data);
+/**
+ * optics_set_daynight_mode_finish:
+ * @result: the #GAsyncResult that [func@Optics.set_daynight_mode_async] gave its callback
+ * @error: return location for an error, not %NULL and empty
+ *
+ * Ends a call of [func@Optics.set_daynight_mode_async] and gives what
+ * [func@Optics.set_daynight_mode] would have: the result, the out-values (written only on
+ * success) and the error, or %G_IO_ERROR_CANCELLED for a cancelled call.
+ *
+ * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.2
+ */
+OPTICS_API gboolean optics_set_daynight_mode_finish(GAsyncResult *result, GError **error);
+/**
  * optics_get_daynight_mode:
  * @optics_index: the unit, from 0
  * @mode: (out): the mode
@@ -1248,6 +2356,42 @@ OPTICS_API gboolean optics_set_daynight_mode(guint32 optics_index, OpticsDaynigh
 OPTICS_API gboolean optics_get_daynight_mode(guint32 optics_index, OpticsDaynightMode *mode,
                                              GError **error);
 /**
+ * optics_get_daynight_mode_async:
+ * @optics_index: the unit, from 0
+ * @cancellable: (nullable): a #GCancellable to end the call early, or %NULL
+ * @callback: (scope async) (nullable): called once the call has ended, in the
+ *   thread-default main context of the thread that called this function, and
+ *   never before this function has returned; %NULL when nobody wants the answer
+ * @user_data: (closure): data for @callback
+ *
+ * Starts [func@Optics.get_daynight_mode] without blocking: the same checks, exchanges,
+ * caches and errors, in the same order; each exchange waits in the main
+ * context instead of the thread. A refusal found before any exchange reaches
+ * @callback as well. Call [func@Optics.get_daynight_mode_finish] from @callback for the
+ * outcome. Cancelling @cancellable ends the call at once with
+ * %G_IO_ERROR_CANCELLED and sends no further exchange; one already sent may
+ * still be carried out by the daemon.
+ *
+ * Since: 0.2
+ */
+OPTICS_API void optics_get_daynight_mode_async(guint32 optics_index, GCancellable *cancellable,
+    GAsyncReadyCallback callback, gpointer user_data);
+/**
+ * optics_get_daynight_mode_finish:
+ * @result: the #GAsyncResult that [func@Optics.get_daynight_mode_async] gave its callback
+ * @mode: (out): the mode
+ * @error: return location for an error, not %NULL and empty
+ *
+ * Ends a call of [func@Optics.get_daynight_mode_async] and gives what
+ * [func@Optics.get_daynight_mode] would have: the result, the out-values (written only on
+ * success) and the error, or %G_IO_ERROR_CANCELLED for a cancelled call.
+ *
+ * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.2
+ */
+OPTICS_API gboolean optics_get_daynight_mode_finish(GAsyncResult *result, OpticsDaynightMode *mode, GError **error);
+/**
  * optics_is_daynight_controllable:
  * @optics_index: the unit, from 0
  * @error: return location for an error, not %NULL and empty
@@ -1274,6 +2418,43 @@ OPTICS_API gboolean optics_get_daynight_mode(guint32 optics_index, OpticsDaynigh
  *   or on failure with @error set
  */
 OPTICS_API gboolean optics_is_daynight_controllable(guint32 optics_index, GError **error);
+/**
+ * optics_is_daynight_controllable_async:
+ * @optics_index: the unit, from 0
+ * @cancellable: (nullable): a #GCancellable to end the call early, or %NULL
+ * @callback: (scope async) (nullable): called once the call has ended, in the
+ *   thread-default main context of the thread that called this function, and
+ *   never before this function has returned; %NULL when nobody wants the answer
+ * @user_data: (closure): data for @callback
+ *
+ * Starts [func@Optics.is_daynight_controllable] without blocking: the same checks, exchanges,
+ * caches and errors, in the same order; each exchange waits in the main
+ * context instead of the thread. A refusal found before any exchange reaches
+ * @callback as well. Call [func@Optics.is_daynight_controllable_finish] from @callback for the
+ * outcome. Cancelling @cancellable ends the call at once with
+ * %G_IO_ERROR_CANCELLED and sends no further exchange; one already sent may
+ * still be carried out by the daemon.
+ *
+ * Since: 0.2
+ */
+OPTICS_API void optics_is_daynight_controllable_async(guint32 optics_index, GCancellable *cancellable,
+    GAsyncReadyCallback callback, gpointer user_data);
+/**
+ * optics_is_daynight_controllable_finish:
+ * @result: the #GAsyncResult that [func@Optics.is_daynight_controllable_async] gave its callback
+ * @error: return location for an error, not %NULL and empty
+ *
+ * Ends a call of [func@Optics.is_daynight_controllable_async] and gives what
+ * [func@Optics.is_daynight_controllable] would have: the result, the out-values (written only on
+ * success) and the error, or %G_IO_ERROR_CANCELLED for a cancelled call.
+ *
+ * Returns: what [func@Optics.is_daynight_controllable] returns: %TRUE when the
+ *   day/night is controllable; %FALSE when it is not, or on failure with
+ *   @error set
+ *
+ * Since: 0.2
+ */
+OPTICS_API gboolean optics_is_daynight_controllable_finish(GAsyncResult *result, GError **error);
 
 /* Maintenance and status */
 
@@ -1301,6 +2482,41 @@ OPTICS_API gboolean optics_is_daynight_controllable(guint32 optics_index, GError
  * Returns: (skip): %TRUE on success, %FALSE with @error set
  */
 OPTICS_API gboolean optics_calibrate(guint32 optics_index, GError **error);
+/**
+ * optics_calibrate_async:
+ * @optics_index: the unit, from 0
+ * @cancellable: (nullable): a #GCancellable to end the call early, or %NULL
+ * @callback: (scope async) (nullable): called once the call has ended, in the
+ *   thread-default main context of the thread that called this function, and
+ *   never before this function has returned; %NULL when nobody wants the answer
+ * @user_data: (closure): data for @callback
+ *
+ * Starts [func@Optics.calibrate] without blocking: the same checks, exchanges,
+ * caches and errors, in the same order; each exchange waits in the main
+ * context instead of the thread. A refusal found before any exchange reaches
+ * @callback as well. Call [func@Optics.calibrate_finish] from @callback for the
+ * outcome. Cancelling @cancellable ends the call at once with
+ * %G_IO_ERROR_CANCELLED and sends no further exchange; one already sent may
+ * still be carried out by the daemon.
+ *
+ * Since: 0.2
+ */
+OPTICS_API void optics_calibrate_async(guint32 optics_index, GCancellable *cancellable,
+    GAsyncReadyCallback callback, gpointer user_data);
+/**
+ * optics_calibrate_finish:
+ * @result: the #GAsyncResult that [func@Optics.calibrate_async] gave its callback
+ * @error: return location for an error, not %NULL and empty
+ *
+ * Ends a call of [func@Optics.calibrate_async] and gives what
+ * [func@Optics.calibrate] would have: the result, the out-values (written only on
+ * success) and the error, or %G_IO_ERROR_CANCELLED for a cancelled call.
+ *
+ * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.2
+ */
+OPTICS_API gboolean optics_calibrate_finish(GAsyncResult *result, GError **error);
 /**
  * optics_reset_positions:
  * @optics_index: the unit, from 0
@@ -1336,6 +2552,45 @@ OPTICS_API gboolean optics_reset_positions(guint32 optics_index, gboolean select
                                            gboolean selector_2, gboolean selector_3,
                                            gboolean selector_4, GError **error);
 /**
+ * optics_reset_positions_async:
+ * @optics_index: the unit, from 0
+ * @selector_1: reset the first position
+ * @selector_2: reset the second position
+ * @selector_3: reset the third position
+ * @selector_4: reset the fourth position
+ * @cancellable: (nullable): a #GCancellable to end the call early, or %NULL
+ * @callback: (scope async) (nullable): called once the call has ended, in the
+ *   thread-default main context of the thread that called this function, and
+ *   never before this function has returned; %NULL when nobody wants the answer
+ * @user_data: (closure): data for @callback
+ *
+ * Starts [func@Optics.reset_positions] without blocking: the same checks, exchanges,
+ * caches and errors, in the same order; each exchange waits in the main
+ * context instead of the thread. A refusal found before any exchange reaches
+ * @callback as well. Call [func@Optics.reset_positions_finish] from @callback for the
+ * outcome. Cancelling @cancellable ends the call at once with
+ * %G_IO_ERROR_CANCELLED and sends no further exchange; one already sent may
+ * still be carried out by the daemon.
+ *
+ * Since: 0.2
+ */
+OPTICS_API void optics_reset_positions_async(guint32 optics_index, gboolean selector_1, gboolean selector_2, gboolean selector_3, gboolean selector_4, GCancellable *cancellable,
+    GAsyncReadyCallback callback, gpointer user_data);
+/**
+ * optics_reset_positions_finish:
+ * @result: the #GAsyncResult that [func@Optics.reset_positions_async] gave its callback
+ * @error: return location for an error, not %NULL and empty
+ *
+ * Ends a call of [func@Optics.reset_positions_async] and gives what
+ * [func@Optics.reset_positions] would have: the result, the out-values (written only on
+ * success) and the error, or %G_IO_ERROR_CANCELLED for a cancelled call.
+ *
+ * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.2
+ */
+OPTICS_API gboolean optics_reset_positions_finish(GAsyncResult *result, GError **error);
+/**
  * optics_get_camerablock_status:
  * @optics_index: the unit, from 0
  * @status: (out): the camera block's driver status number, from 0 to 65536
@@ -1365,6 +2620,42 @@ OPTICS_API gboolean optics_reset_positions(guint32 optics_index, gboolean select
 OPTICS_API gboolean optics_get_camerablock_status(guint32 optics_index, gint32 *status,
                                                   GError **error);
 /**
+ * optics_get_camerablock_status_async:
+ * @optics_index: the unit, from 0
+ * @cancellable: (nullable): a #GCancellable to end the call early, or %NULL
+ * @callback: (scope async) (nullable): called once the call has ended, in the
+ *   thread-default main context of the thread that called this function, and
+ *   never before this function has returned; %NULL when nobody wants the answer
+ * @user_data: (closure): data for @callback
+ *
+ * Starts [func@Optics.get_camerablock_status] without blocking: the same checks, exchanges,
+ * caches and errors, in the same order; each exchange waits in the main
+ * context instead of the thread. A refusal found before any exchange reaches
+ * @callback as well. Call [func@Optics.get_camerablock_status_finish] from @callback for the
+ * outcome. Cancelling @cancellable ends the call at once with
+ * %G_IO_ERROR_CANCELLED and sends no further exchange; one already sent may
+ * still be carried out by the daemon.
+ *
+ * Since: 0.2
+ */
+OPTICS_API void optics_get_camerablock_status_async(guint32 optics_index, GCancellable *cancellable,
+    GAsyncReadyCallback callback, gpointer user_data);
+/**
+ * optics_get_camerablock_status_finish:
+ * @result: the #GAsyncResult that [func@Optics.get_camerablock_status_async] gave its callback
+ * @status: (out): the camera block's driver status number, from 0 to 65536
+ * @error: return location for an error, not %NULL and empty
+ *
+ * Ends a call of [func@Optics.get_camerablock_status_async] and gives what
+ * [func@Optics.get_camerablock_status] would have: the result, the out-values (written only on
+ * success) and the error, or %G_IO_ERROR_CANCELLED for a cancelled call.
+ *
+ * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.2
+ */
+OPTICS_API gboolean optics_get_camerablock_status_finish(GAsyncResult *result, gint32 *status, GError **error);
+/**
  * optics_get_reset_status:
  * @optics_index: the unit, from 0
  * @status: (out): the reset status
@@ -1392,6 +2683,42 @@ OPTICS_API gboolean optics_get_camerablock_status(guint32 optics_index, gint32 *
  */
 OPTICS_API gboolean optics_get_reset_status(guint32 optics_index, OpticsResetStatus *status,
                                             GError **error);
+/**
+ * optics_get_reset_status_async:
+ * @optics_index: the unit, from 0
+ * @cancellable: (nullable): a #GCancellable to end the call early, or %NULL
+ * @callback: (scope async) (nullable): called once the call has ended, in the
+ *   thread-default main context of the thread that called this function, and
+ *   never before this function has returned; %NULL when nobody wants the answer
+ * @user_data: (closure): data for @callback
+ *
+ * Starts [func@Optics.get_reset_status] without blocking: the same checks, exchanges,
+ * caches and errors, in the same order; each exchange waits in the main
+ * context instead of the thread. A refusal found before any exchange reaches
+ * @callback as well. Call [func@Optics.get_reset_status_finish] from @callback for the
+ * outcome. Cancelling @cancellable ends the call at once with
+ * %G_IO_ERROR_CANCELLED and sends no further exchange; one already sent may
+ * still be carried out by the daemon.
+ *
+ * Since: 0.2
+ */
+OPTICS_API void optics_get_reset_status_async(guint32 optics_index, GCancellable *cancellable,
+    GAsyncReadyCallback callback, gpointer user_data);
+/**
+ * optics_get_reset_status_finish:
+ * @result: the #GAsyncResult that [func@Optics.get_reset_status_async] gave its callback
+ * @status: (out): the reset status
+ * @error: return location for an error, not %NULL and empty
+ *
+ * Ends a call of [func@Optics.get_reset_status_async] and gives what
+ * [func@Optics.get_reset_status] would have: the result, the out-values (written only on
+ * success) and the error, or %G_IO_ERROR_CANCELLED for a cancelled call.
+ *
+ * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.2
+ */
+OPTICS_API gboolean optics_get_reset_status_finish(GAsyncResult *result, OpticsResetStatus *status, GError **error);
 
 /* Field of view, in degrees */
 
@@ -1430,6 +2757,46 @@ OPTICS_API gboolean optics_get_reset_status(guint32 optics_index, OpticsResetSta
 OPTICS_API gboolean optics_get_fov_limits(guint32 optics_index, gdouble *wide_horizontal,
                                           gdouble *wide_vertical, gdouble *tele_horizontal,
                                           gdouble *tele_vertical, GError **error);
+/**
+ * optics_get_fov_limits_async:
+ * @optics_index: the unit, from 0
+ * @cancellable: (nullable): a #GCancellable to end the call early, or %NULL
+ * @callback: (scope async) (nullable): called once the call has ended, in the
+ *   thread-default main context of the thread that called this function, and
+ *   never before this function has returned; %NULL when nobody wants the answer
+ * @user_data: (closure): data for @callback
+ *
+ * Starts [func@Optics.get_fov_limits] without blocking: the same checks, exchanges,
+ * caches and errors, in the same order; each exchange waits in the main
+ * context instead of the thread. A refusal found before any exchange reaches
+ * @callback as well. Call [func@Optics.get_fov_limits_finish] from @callback for the
+ * outcome. Cancelling @cancellable ends the call at once with
+ * %G_IO_ERROR_CANCELLED and sends no further exchange; one already sent may
+ * still be carried out by the daemon.
+ *
+ * Since: 0.2
+ */
+OPTICS_API void optics_get_fov_limits_async(guint32 optics_index, GCancellable *cancellable,
+    GAsyncReadyCallback callback, gpointer user_data);
+/**
+ * optics_get_fov_limits_finish:
+ * @result: the #GAsyncResult that [func@Optics.get_fov_limits_async] gave its callback
+ * @wide_horizontal: (out): the horizontal field of view at the wide end, in
+ *   degrees, from 0 to 360
+ * @wide_vertical: (out): the vertical field of view at the wide end
+ * @tele_horizontal: (out): the horizontal field of view at the tele end
+ * @tele_vertical: (out): the vertical field of view at the tele end
+ * @error: return location for an error, not %NULL and empty
+ *
+ * Ends a call of [func@Optics.get_fov_limits_async] and gives what
+ * [func@Optics.get_fov_limits] would have: the result, the out-values (written only on
+ * success) and the error, or %G_IO_ERROR_CANCELLED for a cancelled call.
+ *
+ * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.2
+ */
+OPTICS_API gboolean optics_get_fov_limits_finish(GAsyncResult *result, gdouble *wide_horizontal, gdouble *wide_vertical, gdouble *tele_horizontal, gdouble *tele_vertical, GError **error);
 
 G_END_DECLS
 

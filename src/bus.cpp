@@ -38,7 +38,8 @@ class ConnectTimer {
       thread_ = g_thread_new("optics-connect", run, this);
       static gsize forked_once = 0;
       if (g_once_init_enter(&forked_once)) {
-        pthread_atfork(nullptr, nullptr, +[] { timer().forget(); });
+        pthread_atfork(
+            nullptr, nullptr, +[] { timer().forget(); });
         g_once_init_leave(&forked_once, 1);
       }
     }
@@ -301,7 +302,7 @@ void connection_async(GCancellable *cancellable, ConnectionReady ready, gpointer
     ready(data, std::move(bus), nullptr);
     return;
   }
-  auto *w = new Waiter{ready, data, Owned<GMainContext>(g_main_context_ref_thread_default()),
+  auto *w = new Waiter{ready,   data,    Owned<GMainContext>(g_main_context_ref_thread_default()),
                        nullptr, nullptr, nullptr};
   if (cancellable != nullptr) {
     w->cancelled.reset(g_cancellable_source_new(cancellable));

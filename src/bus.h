@@ -28,8 +28,7 @@ Owned<GDBusConnection> system_bus(GError **error);
 // thread's default when this was called. Connects that overlap are made once.
 // A cancelled `cancellable` ends the wait at once with G_IO_ERROR_CANCELLED.
 // Borrows GLib's worker thread only to connect, as GDBus does.
-using ConnectionReady = void (*)(gpointer waiter, Owned<GDBusConnection> bus,
-                                 const GError *error);
+using ConnectionReady = void (*)(gpointer waiter, Owned<GDBusConnection> bus, const GError *error);
 void connection_async(GCancellable *cancellable, ConnectionReady ready, gpointer waiter);
 
 // The system bus's address as GLib resolves it, for messages; "" when none.

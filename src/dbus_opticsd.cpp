@@ -13,8 +13,11 @@
 #include "validators.h"
 
 using optics::Access;
+using optics::adopt;
 using optics::Binding;
+using optics::block;
 using optics::Daemon;
+using optics::Op;
 using optics::out;
 using optics::Owned;
 
@@ -91,28 +94,28 @@ gint32 count_units(GVariant *reply, GError **error) {
   return count;
 }
 
-// Sends an enumeration value as its name; OPTICS_ERROR_INTERNAL, and no call, for a value
-// the enumeration does not have.
-gboolean send_name(guint32 unit, const Binding &b, const gchar *name, GError **error) {
+// Sends an enumeration value as its name; OPTICS_ERROR_INTERNAL, and no call,
+// for a value the enumeration does not have.
+Op<gboolean> send_name(guint32 unit, Binding b, const gchar *name, GError **error) {
   if (name == nullptr) {
     set_optics_error(error, OPTICS_ERROR_INTERNAL);
-    return FALSE;
+    co_return FALSE;
   }
-  return optics::send(unit, b, g_variant_new("(s)", name), error);
+  co_return co_await optics::co::send(unit, b, adopt(g_variant_new("(s)", name)), error);
 }
 
 // The count check of the bindings that index the caches: OPTICS_ERROR_INTERNAL
 // when the index names no unit (the public functions have given
 // OPTICS_ERROR_INVALID_PARAMETER before).
-bool unit_count(guint32 unit, gint32 *count, GError **error) {
-  const gint32 n = dbus_opticsd_optics_get_nbr_of_optics(error);
-  if (n < 0) return false;
+Op<bool> unit_count(guint32 unit, gint32 *count, GError **error) {
+  const gint32 n = co_await optics::co::opticsd_optics_get_nbr_of_optics(error);
+  if (n < 0) co_return false;
   if (n == 0 || unit >= static_cast<guint32>(n)) {
     set_optics_error(error, OPTICS_ERROR_INTERNAL);
-    return false;
+    co_return false;
   }
   *count = n;
-  return true;
+  co_return true;
 }
 
 // A record built for the cache, released unless it is published.
@@ -126,7 +129,7 @@ OpticsCapabilities **capability_slots(gint32 count) {
   return capabilities_list;
 }
 
-// Stores `record` in the unit's slot unless another thread did first; either
+// Stores `record` in the unit's slot unless another call did first; either
 // way the slot's record is the one every caller gets from now on.
 const OpticsCapabilities *publish_capabilities(OpticsCapabilities **slot,
                                                CapabilitiesOwner record) {
@@ -149,79 +152,9 @@ __attribute__((destructor)) void free_capabilities_list() {
 }  // namespace
 
 extern "C" {
-
 OpticsCapabilities **capabilities_list = nullptr;
-
-gint32 dbus_opticsd_optics_get_nbr_of_optics(GError **error) {
-  OPTICS_ASSERT_ERROR_LOCATION(error);
-  const gint32 known = g_atomic_int_get(&nbr_of_optics);
-  if (known >= 0) return known;
-  Owned<GDBusConnection> bus = optics::system_bus(error);
-  if (!bus) return -1;
-  Owned<GError> call_error;
-  Owned<GVariant> reply(g_dbus_connection_call_sync(
-      bus.get(), "com.vorn.Optics2", "/com/vorn", "org.freedesktop.DBus.ObjectManager",
-      "GetManagedObjects", g_variant_new("()"), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
-      out(call_error)));
-  bus.reset();
-  if (!reply) {
-    set_detailed_optics_error(error, OPTICS_ERROR_DBUS_CALL, call_error ? call_error->message : "");
-    return -1;
-  }
-  const gint32 count = count_units(reply.get(), error);
-  // A daemon that lists no unit yet (as at boot) is asked again next time.
-  if (count <= 0) return count;
-  // Two first discoveries may race; the count stored first is the one kept.
-  g_atomic_int_compare_and_exchange(&nbr_of_optics, -1, count);
-  return g_atomic_int_get(&nbr_of_optics);
-}
-
-gboolean dbus_opticsd_optics_get_capabilities(guint32 unit, OpticsCapabilities *capabilities,
-                                              GError **error) {
-  OPTICS_ASSERT_ERROR_LOCATION(error);
-  gint32 n = 0;
-  if (!unit_count(unit, &n, error)) return FALSE;
-  OpticsCapabilities **slot = &capability_slots(n)[unit];
-  if (auto *known = static_cast<const OpticsCapabilities *>(g_atomic_pointer_get(slot))) {
-    *capabilities = *known;
-    return TRUE;
-  }
-
-  // The three questions answer FALSE also on failure: each is caught apart.
-  Owned<GError> failure;
-  const gboolean zoom = dbus_opticsd_zoom_is_zoom_controllable(unit, out(failure));
-  if (optics::propagate(failure, error)) return FALSE;
-  const gboolean focus = dbus_opticsd_focus_is_focus_controllable(unit, out(failure));
-  if (optics::propagate(failure, error)) return FALSE;
-  OpticsFocusMode mode = OPTICS_FOCUS_MODE_NONE;
-  if (focus) {
-    mode = dbus_pixd_autofocus_get_focus_mode(unit, out(failure));
-    if (optics::propagate(failure, error)) return FALSE;
-  }
-
-  CapabilitiesOwner record(g_new0(OpticsCapabilities, 1));
-  record->zoom_supported = zoom;
-  record->focus_supported = mode != OPTICS_FOCUS_MODE_NONE;
-  record->continuous_focus_supported = mode == OPTICS_FOCUS_MODE_CONTINUOUS;
-  record->installation_focus_supported = mode == OPTICS_FOCUS_MODE_INSTALLATION;
-  record->autofocus_supported = record->focus_supported;
-  *capabilities = *publish_capabilities(slot, std::move(record));
-  return TRUE;
-}
-
-gboolean dbus_opticsd_zoom_is_zoom_controllable(guint32 unit, GError **error) {
-  OPTICS_ASSERT_ERROR_LOCATION(error);
-  return optics::read_answer(unit, kControllableZoom, error);
-}
-
-gboolean dbus_opticsd_focus_is_focus_controllable(guint32 unit, GError **error) {
-  OPTICS_ASSERT_ERROR_LOCATION(error);
-  return optics::read_answer(unit, kControllableFocus, error);
-}
-
-// ---- Zoom ----
-
 gdouble *max_magnifications = nullptr;
+}
 
 namespace {
 
@@ -253,217 +186,406 @@ __attribute__((destructor)) void free_max_magnifications() {
 
 }  // namespace
 
-gboolean dbus_opticsd_zoom_set_zoom_based_trace_mode(guint32 unit, OpticsZoomTraceMode mode,
-                                                     GError **error) {
-  OPTICS_ASSERT_ERROR_LOCATION(error);
+namespace optics::co {
+
+// ---- Discovery and the capability record ----
+
+Op<gint32> opticsd_optics_get_nbr_of_optics(GError **error) {
+  const gint32 known = g_atomic_int_get(&nbr_of_optics);
+  if (known >= 0) co_return known;
+  Owned<GVariant> reply = co_await object_manager_exchange(error);
+  if (!reply) co_return -1;
+  const gint32 count = count_units(reply.get(), error);
+  // A daemon that lists no unit yet (as at boot) is asked again next time.
+  if (count <= 0) co_return count;
+  // Two first discoveries may race; the count stored first is the one kept.
+  g_atomic_int_compare_and_exchange(&nbr_of_optics, -1, count);
+  co_return g_atomic_int_get(&nbr_of_optics);
+}
+
+Op<gboolean> opticsd_optics_get_capabilities(guint32 unit, OpticsCapabilities *capabilities,
+                                             GError **error) {
+  gint32 n = 0;
+  OPTICS_CO_REQUIRE(unit_count(unit, &n, error), FALSE);
+  OpticsCapabilities **slot = &capability_slots(n)[unit];
+  if (auto *known = static_cast<const OpticsCapabilities *>(g_atomic_pointer_get(slot))) {
+    *capabilities = *known;
+    co_return TRUE;
+  }
+
+  // The three questions answer FALSE also on failure: each is caught apart.
+  Owned<GError> failure;
+  const gboolean zoom = co_await opticsd_zoom_is_zoom_controllable(unit, out(failure));
+  if (propagate(failure, error)) co_return FALSE;
+  const gboolean focus = co_await opticsd_focus_is_focus_controllable(unit, out(failure));
+  if (propagate(failure, error)) co_return FALSE;
+  OpticsFocusMode mode = OPTICS_FOCUS_MODE_NONE;
+  if (focus) {
+    mode = co_await pixd_autofocus_get_focus_mode(unit, out(failure));
+    if (propagate(failure, error)) co_return FALSE;
+  }
+
+  CapabilitiesOwner record(g_new0(OpticsCapabilities, 1));
+  record->zoom_supported = zoom;
+  record->focus_supported = mode != OPTICS_FOCUS_MODE_NONE;
+  record->continuous_focus_supported = mode == OPTICS_FOCUS_MODE_CONTINUOUS;
+  record->installation_focus_supported = mode == OPTICS_FOCUS_MODE_INSTALLATION;
+  record->autofocus_supported = record->focus_supported;
+  *capabilities = *publish_capabilities(slot, std::move(record));
+  co_return TRUE;
+}
+
+Op<gboolean> opticsd_zoom_is_zoom_controllable(guint32 unit, GError **error) {
+  return read_answer(unit, kControllableZoom, error);
+}
+
+Op<gboolean> opticsd_focus_is_focus_controllable(guint32 unit, GError **error) {
+  return read_answer(unit, kControllableFocus, error);
+}
+
+// ---- Zoom ----
+
+Op<gboolean> opticsd_zoom_set_zoom_based_trace_mode(guint32 unit, OpticsZoomTraceMode mode,
+                                                    GError **error) {
   return send_name(unit, kSetZoomTraceMode, enum_utils_trace_mode_to_string(mode), error);
 }
 
-gboolean dbus_opticsd_zoom_set_zoom_speed(guint32 unit, gdouble speed, GError **error) {
-  OPTICS_ASSERT_ERROR_LOCATION(error);
-  return optics::send(unit, kSetZoomSpeed, g_variant_new("(d)", speed), error);
+Op<gboolean> opticsd_zoom_set_zoom_speed(guint32 unit, gdouble speed, GError **error) {
+  return send(unit, kSetZoomSpeed, adopt(g_variant_new("(d)", speed)), error);
 }
 
-gboolean dbus_opticsd_zoom_get_zoom_speed(guint32 unit, gdouble *speed, GError **error) {
-  OPTICS_ASSERT_ERROR_LOCATION(error);
-  return optics::read_double(unit, kGetZoomSpeed, nullptr, speed, error);
+Op<gboolean> opticsd_zoom_get_zoom_speed(guint32 unit, gdouble *speed, GError **error) {
+  return read_double(unit, kGetZoomSpeed, nullptr, speed, error);
 }
 
-gboolean dbus_opticsd_zoom_set_magnification(guint32 unit, gdouble magnification, GError **error) {
-  OPTICS_ASSERT_ERROR_LOCATION(error);
-  return optics::send(unit, kSetMagnification, g_variant_new("(d)", magnification), error);
+Op<gboolean> opticsd_zoom_set_magnification(guint32 unit, gdouble magnification, GError **error) {
+  return send(unit, kSetMagnification, adopt(g_variant_new("(d)", magnification)), error);
 }
 
-gboolean dbus_opticsd_zoom_get_magnification(guint32 unit, gdouble *magnification, GError **error) {
-  OPTICS_ASSERT_ERROR_LOCATION(error);
-  return optics::read_double(unit, kGetMagnification, nullptr, magnification, error);
+Op<gboolean> opticsd_zoom_get_magnification(guint32 unit, gdouble *magnification, GError **error) {
+  return read_double(unit, kGetMagnification, nullptr, magnification, error);
 }
 
-gboolean dbus_opticsd_zoom_update_magnification_limits(guint32 unit, gdouble *min_magnification,
-                                                       gdouble *max_magnification, GError **error) {
-  OPTICS_ASSERT_ERROR_LOCATION(error);
+Op<gboolean> opticsd_zoom_update_magnification_limits(guint32 unit, gdouble *min_magnification,
+                                                      gdouble *max_magnification, GError **error) {
   gint32 count = 0;
-  if (!unit_count(unit, &count, error)) return FALSE;
+  OPTICS_CO_REQUIRE(unit_count(unit, &count, error), FALSE);
   // A refused maximum (NaN included) leaves the cache as it was.
   gdouble maximum = 0;
-  if (!optics::read_double(unit, kMaxMagnification, nullptr, &maximum, error)) return FALSE;
+  OPTICS_CO_REQUIRE(read_double(unit, kMaxMagnification, nullptr, &maximum, error), FALSE);
   // A later read replaces the entry (an FBC switch changes the maximum).
   store_maximum(&magnification_slots(count)[unit], maximum);
   *min_magnification = 1.0;
   *max_magnification = maximum;
-  return TRUE;
+  co_return TRUE;
 }
 
-gboolean dbus_opticsd_zoom_get_magnification_limits(guint32 unit, gdouble *min_magnification,
-                                                    gdouble *max_magnification, GError **error) {
-  OPTICS_ASSERT_ERROR_LOCATION(error);
-  bool cached = false;
-  return optics::magnification_limits(unit, min_magnification, max_magnification, &cached,
-                                      error);
-}
-
-gboolean dbus_opticsd_zoom_stop_zoom(guint32 unit, GError **error) {
-  OPTICS_ASSERT_ERROR_LOCATION(error);
-  return optics::send(unit, kStopZoom, nullptr, error);
-}
-
-// ---- Focus drive and compensation ----
-
-gboolean dbus_opticsd_focus_get_uncompensated_margin_dioptre_limits(guint32 unit,
-                                                                    gdouble *min_margin_dioptre,
-                                                                    gdouble *max_margin_dioptre,
-                                                                    GError **error) {
-  OPTICS_ASSERT_ERROR_LOCATION(error);
-  // Both are read before either is checked, so both reads are always made.
-  Owned<GVariant> min_value(dbus_get_property_opticsd(unit, kFocus, "MinMarginDioptre", error));
-  if (!min_value) return FALSE;
-  Owned<GVariant> max_value(dbus_get_property_opticsd(unit, kFocus, "MaxMarginDioptre", error));
-  if (!max_value) return FALSE;
-  if (!optics::value_has_type(min_value.get(), G_VARIANT_TYPE_DOUBLE, error) ||
-      !optics::value_has_type(max_value.get(), G_VARIANT_TYPE_DOUBLE, error))
-    return FALSE;
-  const gdouble min = g_variant_get_double(min_value.get());
-  const gdouble max = g_variant_get_double(max_value.get());
-  if (!optics_utils_validate_dioptre(min)) {
-    optics::set_unexpected_return(error, "Invalid min margin dioptre: %f", min);
-    return FALSE;
-  }
-  // An order fault is reported on the maximum, which may itself be in range.
-  if (!optics_utils_validate_dioptre(max) || min > max) {
-    optics::set_unexpected_return(error, "Invalid max margin dioptre: %f", max);
-    return FALSE;
-  }
-  *min_margin_dioptre = min;
-  *max_margin_dioptre = max;
-  return TRUE;
-}
-
-gboolean dbus_opticsd_focus_enable_ir_compensation(guint32 unit, gboolean enabled, GError **error) {
-  OPTICS_ASSERT_ERROR_LOCATION(error);
-  return optics::send(unit, kSetIrCompensation, optics::boolean_parameters(enabled), error);
-}
-
-gboolean dbus_opticsd_focus_stop_focus(guint32 unit, GError **error) {
-  OPTICS_ASSERT_ERROR_LOCATION(error);
-  return optics::send(unit, kStopFocus, nullptr, error);
-}
-
-gboolean dbus_opticsd_focus_get_focus_moving(guint32 unit, gboolean *moving, GError **error) {
-  OPTICS_ASSERT_ERROR_LOCATION(error);
-  return optics::read_boolean(unit, kFocusMoving, moving, error);
-}
-
-// ---- FBC ----
-
-gboolean dbus_opticsd_focus_enable_FBC(guint32 unit, gboolean enabled, GError **error) {
-  OPTICS_ASSERT_ERROR_LOCATION(error);
-  return optics::send(unit, kSetFBCEnabled, optics::boolean_parameters(enabled), error);
-}
-
-gboolean dbus_opticsd_focus_get_FBC_supported(guint32 unit, GError **error) {
-  OPTICS_ASSERT_ERROR_LOCATION(error);
-  return optics::read_answer(unit, kFBCSupported, error);
-}
-
-// ---- Day/night ----
-
-gboolean dbus_opticsd_daynight_set_daynight_state(guint32 unit, OpticsDaynightState state,
-                                                  GError **error) {
-  OPTICS_ASSERT_ERROR_LOCATION(error);
-  return send_name(unit, kSetDayNight, enum_utils_daynight_state_to_string(state), error);
-}
-
-gboolean dbus_opticsd_daynight_get_daynight_state(guint32 unit, OpticsDaynightState *state,
-                                                  GError **error) {
-  OPTICS_ASSERT_ERROR_LOCATION(error);
-  gint32 value = 0;
-  if (!optics::read_name(unit, kGetDayNight, enum_utils_string_to_daynight_state, &value, error))
-    return FALSE;
-  *state = static_cast<OpticsDaynightState>(value);
-  return TRUE;
-}
-
-gboolean dbus_opticsd_daynight_set_daynight_mode(guint32 unit, OpticsDaynightMode mode,
-                                                 GError **error) {
-  OPTICS_ASSERT_ERROR_LOCATION(error);
-  return send_name(unit, kSetDayNightMode, enum_utils_daynight_mode_to_string(mode), error);
-}
-
-gboolean dbus_opticsd_daynight_get_daynight_mode(guint32 unit, OpticsDaynightMode *mode,
-                                                 GError **error) {
-  OPTICS_ASSERT_ERROR_LOCATION(error);
-  gint32 value = 0;
-  if (!optics::read_name(unit, kGetDayNightMode, enum_utils_string_to_daynight_mode, &value, error))
-    return FALSE;
-  *mode = static_cast<OpticsDaynightMode>(value);
-  return TRUE;
-}
-
-gboolean dbus_opticsd_is_daynight_controllable(guint32 unit, GError **error) {
-  OPTICS_ASSERT_ERROR_LOCATION(error);
-  return optics::read_answer(unit, kControllableDayNight, error);
-}
-
-// ---- Maintenance and status ----
-
-gboolean dbus_opticsd_optics_calibrate_optics(guint32 unit, GError **error) {
-  OPTICS_ASSERT_ERROR_LOCATION(error);
-  return optics::send(unit, kReset, nullptr, error);
-}
-
-gboolean dbus_opticsd_optics_reset_optics_positions(guint32 unit, gboolean selector_1,
-                                                    gboolean selector_2, gboolean selector_3,
-                                                    gboolean selector_4, GError **error) {
-  OPTICS_ASSERT_ERROR_LOCATION(error);
-  // Any non-zero selector is set; a GVariant boolean would keep only its low byte.
-  return optics::send_confirmed(unit, kResetPositions,
-                                g_variant_new("(bbbb)", selector_1 != FALSE, selector_2 != FALSE,
-                                              selector_3 != FALSE, selector_4 != FALSE),
-                                OPTICS_ERROR_RESET_POSITIONS, error);
-}
-
-gboolean dbus_opticsd_optics_get_camerablock_status(guint32 unit, gint32 *status, GError **error) {
-  OPTICS_ASSERT_ERROR_LOCATION(error);
-  Owned<GVariant> answer = optics::ask(unit, kGetDriverStatus, nullptr, error);
-  if (!answer) return FALSE;
-  const gint32 value = g_variant_get_int32(answer.get());
-  // Taken as unsigned, so every negative value lies above the bound too.
-  if (static_cast<guint32>(value) > 65536u) {
-    optics::set_unexpected_return(error, "Invalid camblock status: %d", value);
-    return FALSE;
-  }
-  *status = value;
-  return TRUE;
-}
-
-gboolean dbus_opticsd_optics_get_reset_status(guint32 unit, OpticsResetStatus *status,
-                                              GError **error) {
-  OPTICS_ASSERT_ERROR_LOCATION(error);
-  gint32 value = 0;
-  if (!optics::read_name(unit, kResetStatus, enum_utils_string_to_reset_status, &value, error))
-    return FALSE;
-  *status = static_cast<OpticsResetStatus>(value);
-  return TRUE;
-}
-
-}  // extern "C"
-
-namespace optics {
-
-gboolean magnification_limits(guint32 unit, gdouble *min_magnification,
-                              gdouble *max_magnification, bool *cached, GError **error) {
+Op<gboolean> opticsd_zoom_get_magnification_limits(guint32 unit, gdouble *min_magnification,
+                                                   gdouble *max_magnification, bool *cached,
+                                                   GError **error) {
   gint32 count = 0;
-  if (!unit_count(unit, &count, error)) return FALSE;
+  OPTICS_CO_REQUIRE(unit_count(unit, &count, error), FALSE);
   const gdouble *maxima = static_cast<const gdouble *>(g_atomic_pointer_get(&max_magnifications));
   const gdouble known = maxima != nullptr ? load_maximum(&maxima[unit]) : 0;
   *cached = known > 0;
   if (*cached) {
     *min_magnification = 1.0;
     *max_magnification = known;
-    return TRUE;
+    co_return TRUE;
   }
-  return dbus_opticsd_zoom_update_magnification_limits(unit, min_magnification, max_magnification,
-                                                       error);
+  co_return co_await opticsd_zoom_update_magnification_limits(unit, min_magnification,
+                                                              max_magnification, error);
 }
 
-}  // namespace optics
+Op<gboolean> opticsd_zoom_stop_zoom(guint32 unit, GError **error) {
+  return send(unit, kStopZoom, nullptr, error);
+}
+
+// ---- Focus drive and compensation ----
+
+Op<gboolean> opticsd_focus_get_uncompensated_margin_dioptre_limits(guint32 unit,
+                                                                   gdouble *min_margin_dioptre,
+                                                                   gdouble *max_margin_dioptre,
+                                                                   GError **error) {
+  // Both are read before either is checked, so both reads are always made.
+  Owned<GVariant> min_value =
+      co_await get_property_opticsd(unit, kFocus, "MinMarginDioptre", error);
+  if (!min_value) co_return FALSE;
+  Owned<GVariant> max_value =
+      co_await get_property_opticsd(unit, kFocus, "MaxMarginDioptre", error);
+  if (!max_value) co_return FALSE;
+  if (!value_has_type(min_value.get(), G_VARIANT_TYPE_DOUBLE, error) ||
+      !value_has_type(max_value.get(), G_VARIANT_TYPE_DOUBLE, error))
+    co_return FALSE;
+  const gdouble min = g_variant_get_double(min_value.get());
+  const gdouble max = g_variant_get_double(max_value.get());
+  if (!optics_utils_validate_dioptre(min)) {
+    set_unexpected_return(error, "Invalid min margin dioptre: %f", min);
+    co_return FALSE;
+  }
+  // An order fault is reported on the maximum, which may itself be in range.
+  if (!optics_utils_validate_dioptre(max) || min > max) {
+    set_unexpected_return(error, "Invalid max margin dioptre: %f", max);
+    co_return FALSE;
+  }
+  *min_margin_dioptre = min;
+  *max_margin_dioptre = max;
+  co_return TRUE;
+}
+
+Op<gboolean> opticsd_focus_enable_ir_compensation(guint32 unit, gboolean enabled, GError **error) {
+  return send(unit, kSetIrCompensation, boolean_parameters(enabled), error);
+}
+
+Op<gboolean> opticsd_focus_stop_focus(guint32 unit, GError **error) {
+  return send(unit, kStopFocus, nullptr, error);
+}
+
+Op<gboolean> opticsd_focus_get_focus_moving(guint32 unit, gboolean *moving, GError **error) {
+  return read_boolean(unit, kFocusMoving, moving, error);
+}
+
+// ---- FBC ----
+
+Op<gboolean> opticsd_focus_enable_FBC(guint32 unit, gboolean enabled, GError **error) {
+  return send(unit, kSetFBCEnabled, boolean_parameters(enabled), error);
+}
+
+Op<gboolean> opticsd_focus_get_FBC_supported(guint32 unit, GError **error) {
+  return read_answer(unit, kFBCSupported, error);
+}
+
+// ---- Day/night ----
+
+Op<gboolean> opticsd_daynight_set_daynight_state(guint32 unit, OpticsDaynightState state,
+                                                 GError **error) {
+  return send_name(unit, kSetDayNight, enum_utils_daynight_state_to_string(state), error);
+}
+
+Op<gboolean> opticsd_daynight_get_daynight_state(guint32 unit, OpticsDaynightState *state,
+                                                 GError **error) {
+  gint32 value = 0;
+  OPTICS_CO_REQUIRE(
+      read_name(unit, kGetDayNight, enum_utils_string_to_daynight_state, &value, error), FALSE);
+  *state = static_cast<OpticsDaynightState>(value);
+  co_return TRUE;
+}
+
+Op<gboolean> opticsd_daynight_set_daynight_mode(guint32 unit, OpticsDaynightMode mode,
+                                                GError **error) {
+  return send_name(unit, kSetDayNightMode, enum_utils_daynight_mode_to_string(mode), error);
+}
+
+Op<gboolean> opticsd_daynight_get_daynight_mode(guint32 unit, OpticsDaynightMode *mode,
+                                                GError **error) {
+  gint32 value = 0;
+  OPTICS_CO_REQUIRE(
+      read_name(unit, kGetDayNightMode, enum_utils_string_to_daynight_mode, &value, error), FALSE);
+  *mode = static_cast<OpticsDaynightMode>(value);
+  co_return TRUE;
+}
+
+Op<gboolean> opticsd_is_daynight_controllable(guint32 unit, GError **error) {
+  return read_answer(unit, kControllableDayNight, error);
+}
+
+// ---- Maintenance and status ----
+
+Op<gboolean> opticsd_optics_calibrate_optics(guint32 unit, GError **error) {
+  return send(unit, kReset, nullptr, error);
+}
+
+Op<gboolean> opticsd_optics_reset_optics_positions(guint32 unit, gboolean selector_1,
+                                                   gboolean selector_2, gboolean selector_3,
+                                                   gboolean selector_4, GError **error) {
+  // Any non-zero selector is set; a GVariant boolean would keep only its low byte.
+  return send_confirmed(unit, kResetPositions,
+                        adopt(g_variant_new("(bbbb)", selector_1 != FALSE, selector_2 != FALSE,
+                                            selector_3 != FALSE, selector_4 != FALSE)),
+                        OPTICS_ERROR_RESET_POSITIONS, error);
+}
+
+Op<gboolean> opticsd_optics_get_camerablock_status(guint32 unit, gint32 *status, GError **error) {
+  Owned<GVariant> answer = co_await ask(unit, kGetDriverStatus, nullptr, error);
+  if (!answer) co_return FALSE;
+  const gint32 value = g_variant_get_int32(answer.get());
+  // Taken as unsigned, so every negative value lies above the bound too.
+  if (static_cast<guint32>(value) > 65536u) {
+    set_unexpected_return(error, "Invalid camblock status: %d", value);
+    co_return FALSE;
+  }
+  *status = value;
+  co_return TRUE;
+}
+
+Op<gboolean> opticsd_optics_get_reset_status(guint32 unit, OpticsResetStatus *status,
+                                             GError **error) {
+  gint32 value = 0;
+  OPTICS_CO_REQUIRE(read_name(unit, kResetStatus, enum_utils_string_to_reset_status, &value, error),
+                    FALSE);
+  *status = static_cast<OpticsResetStatus>(value);
+  co_return TRUE;
+}
+
+}  // namespace optics::co
+
+// The exported bindings: each operation above, carried out blocking.
+extern "C" {
+
+namespace co = optics::co;
+
+gint32 dbus_opticsd_optics_get_nbr_of_optics(GError **error) {
+  OPTICS_ASSERT_ERROR_LOCATION(error);
+  return block(co::opticsd_optics_get_nbr_of_optics(error));
+}
+
+gboolean dbus_opticsd_optics_get_capabilities(guint32 unit, OpticsCapabilities *capabilities,
+                                              GError **error) {
+  OPTICS_ASSERT_ERROR_LOCATION(error);
+  return block(co::opticsd_optics_get_capabilities(unit, capabilities, error));
+}
+
+gboolean dbus_opticsd_zoom_is_zoom_controllable(guint32 unit, GError **error) {
+  OPTICS_ASSERT_ERROR_LOCATION(error);
+  return block(co::opticsd_zoom_is_zoom_controllable(unit, error));
+}
+
+gboolean dbus_opticsd_focus_is_focus_controllable(guint32 unit, GError **error) {
+  OPTICS_ASSERT_ERROR_LOCATION(error);
+  return block(co::opticsd_focus_is_focus_controllable(unit, error));
+}
+
+gboolean dbus_opticsd_zoom_set_zoom_based_trace_mode(guint32 unit, OpticsZoomTraceMode mode,
+                                                     GError **error) {
+  OPTICS_ASSERT_ERROR_LOCATION(error);
+  return block(co::opticsd_zoom_set_zoom_based_trace_mode(unit, mode, error));
+}
+
+gboolean dbus_opticsd_zoom_set_zoom_speed(guint32 unit, gdouble speed, GError **error) {
+  OPTICS_ASSERT_ERROR_LOCATION(error);
+  return block(co::opticsd_zoom_set_zoom_speed(unit, speed, error));
+}
+
+gboolean dbus_opticsd_zoom_get_zoom_speed(guint32 unit, gdouble *speed, GError **error) {
+  OPTICS_ASSERT_ERROR_LOCATION(error);
+  return block(co::opticsd_zoom_get_zoom_speed(unit, speed, error));
+}
+
+gboolean dbus_opticsd_zoom_set_magnification(guint32 unit, gdouble magnification, GError **error) {
+  OPTICS_ASSERT_ERROR_LOCATION(error);
+  return block(co::opticsd_zoom_set_magnification(unit, magnification, error));
+}
+
+gboolean dbus_opticsd_zoom_get_magnification(guint32 unit, gdouble *magnification, GError **error) {
+  OPTICS_ASSERT_ERROR_LOCATION(error);
+  return block(co::opticsd_zoom_get_magnification(unit, magnification, error));
+}
+
+gboolean dbus_opticsd_zoom_update_magnification_limits(guint32 unit, gdouble *min_magnification,
+                                                       gdouble *max_magnification, GError **error) {
+  OPTICS_ASSERT_ERROR_LOCATION(error);
+  return block(co::opticsd_zoom_update_magnification_limits(unit, min_magnification,
+                                                            max_magnification, error));
+}
+
+gboolean dbus_opticsd_zoom_get_magnification_limits(guint32 unit, gdouble *min_magnification,
+                                                    gdouble *max_magnification, GError **error) {
+  OPTICS_ASSERT_ERROR_LOCATION(error);
+  bool cached = false;
+  return block(co::opticsd_zoom_get_magnification_limits(unit, min_magnification, max_magnification,
+                                                         &cached, error));
+}
+
+gboolean dbus_opticsd_zoom_stop_zoom(guint32 unit, GError **error) {
+  OPTICS_ASSERT_ERROR_LOCATION(error);
+  return block(co::opticsd_zoom_stop_zoom(unit, error));
+}
+
+gboolean dbus_opticsd_focus_get_uncompensated_margin_dioptre_limits(guint32 unit,
+                                                                    gdouble *min_margin_dioptre,
+                                                                    gdouble *max_margin_dioptre,
+                                                                    GError **error) {
+  OPTICS_ASSERT_ERROR_LOCATION(error);
+  return block(co::opticsd_focus_get_uncompensated_margin_dioptre_limits(
+      unit, min_margin_dioptre, max_margin_dioptre, error));
+}
+
+gboolean dbus_opticsd_focus_enable_ir_compensation(guint32 unit, gboolean enabled, GError **error) {
+  OPTICS_ASSERT_ERROR_LOCATION(error);
+  return block(co::opticsd_focus_enable_ir_compensation(unit, enabled, error));
+}
+
+gboolean dbus_opticsd_focus_stop_focus(guint32 unit, GError **error) {
+  OPTICS_ASSERT_ERROR_LOCATION(error);
+  return block(co::opticsd_focus_stop_focus(unit, error));
+}
+
+gboolean dbus_opticsd_focus_get_focus_moving(guint32 unit, gboolean *moving, GError **error) {
+  OPTICS_ASSERT_ERROR_LOCATION(error);
+  return block(co::opticsd_focus_get_focus_moving(unit, moving, error));
+}
+
+gboolean dbus_opticsd_focus_enable_FBC(guint32 unit, gboolean enabled, GError **error) {
+  OPTICS_ASSERT_ERROR_LOCATION(error);
+  return block(co::opticsd_focus_enable_FBC(unit, enabled, error));
+}
+
+gboolean dbus_opticsd_focus_get_FBC_supported(guint32 unit, GError **error) {
+  OPTICS_ASSERT_ERROR_LOCATION(error);
+  return block(co::opticsd_focus_get_FBC_supported(unit, error));
+}
+
+gboolean dbus_opticsd_daynight_set_daynight_state(guint32 unit, OpticsDaynightState state,
+                                                  GError **error) {
+  OPTICS_ASSERT_ERROR_LOCATION(error);
+  return block(co::opticsd_daynight_set_daynight_state(unit, state, error));
+}
+
+gboolean dbus_opticsd_daynight_get_daynight_state(guint32 unit, OpticsDaynightState *state,
+                                                  GError **error) {
+  OPTICS_ASSERT_ERROR_LOCATION(error);
+  return block(co::opticsd_daynight_get_daynight_state(unit, state, error));
+}
+
+gboolean dbus_opticsd_daynight_set_daynight_mode(guint32 unit, OpticsDaynightMode mode,
+                                                 GError **error) {
+  OPTICS_ASSERT_ERROR_LOCATION(error);
+  return block(co::opticsd_daynight_set_daynight_mode(unit, mode, error));
+}
+
+gboolean dbus_opticsd_daynight_get_daynight_mode(guint32 unit, OpticsDaynightMode *mode,
+                                                 GError **error) {
+  OPTICS_ASSERT_ERROR_LOCATION(error);
+  return block(co::opticsd_daynight_get_daynight_mode(unit, mode, error));
+}
+
+gboolean dbus_opticsd_is_daynight_controllable(guint32 unit, GError **error) {
+  OPTICS_ASSERT_ERROR_LOCATION(error);
+  return block(co::opticsd_is_daynight_controllable(unit, error));
+}
+
+gboolean dbus_opticsd_optics_calibrate_optics(guint32 unit, GError **error) {
+  OPTICS_ASSERT_ERROR_LOCATION(error);
+  return block(co::opticsd_optics_calibrate_optics(unit, error));
+}
+
+gboolean dbus_opticsd_optics_reset_optics_positions(guint32 unit, gboolean selector_1,
+                                                    gboolean selector_2, gboolean selector_3,
+                                                    gboolean selector_4, GError **error) {
+  OPTICS_ASSERT_ERROR_LOCATION(error);
+  return block(co::opticsd_optics_reset_optics_positions(unit, selector_1, selector_2, selector_3,
+                                                         selector_4, error));
+}
+
+gboolean dbus_opticsd_optics_get_camerablock_status(guint32 unit, gint32 *status, GError **error) {
+  OPTICS_ASSERT_ERROR_LOCATION(error);
+  return block(co::opticsd_optics_get_camerablock_status(unit, status, error));
+}
+
+gboolean dbus_opticsd_optics_get_reset_status(guint32 unit, OpticsResetStatus *status,
+                                              GError **error) {
+  OPTICS_ASSERT_ERROR_LOCATION(error);
+  return block(co::opticsd_optics_get_reset_status(unit, status, error));
+}
+
+}  // extern "C"

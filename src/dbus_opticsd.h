@@ -4,15 +4,57 @@
 #ifndef OPTICS_DBUS_OPTICSD_H
 #define OPTICS_DBUS_OPTICSD_H
 
+#include "op.h"
 #include "optics/opticsd.h"
 
-namespace optics {
+namespace optics::co {
 
-// The limits as dbus_opticsd_zoom_get_magnification_limits gives them;
-// `cached` tells whether they came from the cache, without an exchange.
-gboolean magnification_limits(guint32 unit, gdouble *min_magnification,
-                              gdouble *max_magnification, bool *cached, GError **error);
+// The operations behind the exported bindings of optics/opticsd.h, each
+// written once for both drivers; same arguments, same outcome.
+Op<gint32> opticsd_optics_get_nbr_of_optics(GError **error);
+Op<gboolean> opticsd_optics_get_capabilities(guint32 unit, OpticsCapabilities *capabilities,
+                                             GError **error);
+Op<gboolean> opticsd_zoom_is_zoom_controllable(guint32 unit, GError **error);
+Op<gboolean> opticsd_focus_is_focus_controllable(guint32 unit, GError **error);
+Op<gboolean> opticsd_zoom_set_zoom_based_trace_mode(guint32 unit, OpticsZoomTraceMode mode,
+                                                    GError **error);
+Op<gboolean> opticsd_zoom_set_zoom_speed(guint32 unit, gdouble speed, GError **error);
+Op<gboolean> opticsd_zoom_get_zoom_speed(guint32 unit, gdouble *speed, GError **error);
+Op<gboolean> opticsd_zoom_set_magnification(guint32 unit, gdouble magnification, GError **error);
+Op<gboolean> opticsd_zoom_get_magnification(guint32 unit, gdouble *magnification, GError **error);
+Op<gboolean> opticsd_zoom_update_magnification_limits(guint32 unit, gdouble *min_magnification,
+                                                      gdouble *max_magnification, GError **error);
+// `cached` tells whether the limits came from the cache, without an exchange.
+Op<gboolean> opticsd_zoom_get_magnification_limits(guint32 unit, gdouble *min_magnification,
+                                                   gdouble *max_magnification, bool *cached,
+                                                   GError **error);
+Op<gboolean> opticsd_zoom_stop_zoom(guint32 unit, GError **error);
+Op<gboolean> opticsd_focus_get_uncompensated_margin_dioptre_limits(guint32 unit,
+                                                                   gdouble *min_margin_dioptre,
+                                                                   gdouble *max_margin_dioptre,
+                                                                   GError **error);
+Op<gboolean> opticsd_focus_enable_ir_compensation(guint32 unit, gboolean enabled, GError **error);
+Op<gboolean> opticsd_focus_stop_focus(guint32 unit, GError **error);
+Op<gboolean> opticsd_focus_get_focus_moving(guint32 unit, gboolean *moving, GError **error);
+Op<gboolean> opticsd_focus_enable_FBC(guint32 unit, gboolean enabled, GError **error);
+Op<gboolean> opticsd_focus_get_FBC_supported(guint32 unit, GError **error);
+Op<gboolean> opticsd_daynight_set_daynight_state(guint32 unit, OpticsDaynightState state,
+                                                 GError **error);
+Op<gboolean> opticsd_daynight_get_daynight_state(guint32 unit, OpticsDaynightState *state,
+                                                 GError **error);
+Op<gboolean> opticsd_daynight_set_daynight_mode(guint32 unit, OpticsDaynightMode mode,
+                                                GError **error);
+Op<gboolean> opticsd_daynight_get_daynight_mode(guint32 unit, OpticsDaynightMode *mode,
+                                                GError **error);
+Op<gboolean> opticsd_is_daynight_controllable(guint32 unit, GError **error);
+Op<gboolean> opticsd_optics_calibrate_optics(guint32 unit, GError **error);
+Op<gboolean> opticsd_optics_reset_optics_positions(guint32 unit, gboolean selector_1,
+                                                   gboolean selector_2, gboolean selector_3,
+                                                   gboolean selector_4, GError **error);
+Op<gboolean> opticsd_optics_get_camerablock_status(guint32 unit, gint32 *status, GError **error);
+Op<gboolean> opticsd_optics_get_reset_status(guint32 unit, OpticsResetStatus *status,
+                                             GError **error);
 
-}  // namespace optics
+}  // namespace optics::co
 
 #endif  // OPTICS_DBUS_OPTICSD_H

@@ -5,7 +5,8 @@
 #ifndef OPTICS_DBUS_UTILS_H
 #define OPTICS_DBUS_UTILS_H
 
-#include "bus.h"
+#include "exchange.h"
+#include "op.h"
 #include "optics/call.h"
 #include "optics_error.h"
 #include "owners/glib_owners.h"
@@ -18,6 +19,13 @@ Owned<GVariant> reply_child(GVariant *reply, gsize index, const GVariantType *ty
 
 // The same check for a value that is about to be read.
 bool value_has_type(GVariant *value, const GVariantType *type, GError **error);
+
+// Takes a parameter tuple being built (or a normal reference) for an
+// operation: the operation owns exactly one reference either way.
+inline Owned<GVariant> adopt(GVariant *parameters) {
+  if (parameters != nullptr && g_variant_is_floating(parameters)) g_variant_ref_sink(parameters);
+  return Owned<GVariant>(parameters);
+}
 
 // ---- Bindings as data ----
 
@@ -38,35 +46,57 @@ struct Binding {
   const gchar *message = nullptr;
 };
 
+// A boolean parameter tuple: any non-zero gboolean is true, where a GVariant
+// boolean would keep only the low byte.
+inline Owned<GVariant> boolean_parameters(gboolean value) {
+  return adopt(g_variant_new("(b)", value != FALSE));
+}
+
+// The operations of the call layer, each written once; the exported
+// functions of optics/call.h carry them out blocking.
+namespace co {
+
+// One call of the optics daemon at the unit's object, or of the unit's image
+// daemon at its object `object` (repeated once after a lost request).
+Op<Owned<GVariant>> call_opticsd(guint32 unit, const gchar *interface, const gchar *method,
+                                 Owned<GVariant> parameters, GError **error);
+Op<Owned<GVariant>> call_pixd(guint32 unit, const gchar *object, const gchar *interface,
+                              const gchar *method, Owned<GVariant> parameters, GError **error);
+// A property's value; OPTICS_ERROR_INTERNAL for a reply without one.
+Op<Owned<GVariant>> get_property_opticsd(guint32 unit, const gchar *interface,
+                                         const gchar *property, GError **error);
+Op<Owned<GVariant>> get_property_pixd(guint32 unit, const gchar *object, const gchar *interface,
+                                      const gchar *property, GError **error);
+
+// ---- The steps every binding takes with its answer ----
+
 // The answer of one exchange, of the binding's type; nullptr with the error set.
-Owned<GVariant> ask(guint32 unit, const Binding &b, GVariant *parameters, GError **error);
+Op<Owned<GVariant>> ask(guint32 unit, Binding b, Owned<GVariant> parameters, GError **error);
 
 // One call whose reply is released unread.
-gboolean send(guint32 unit, const Binding &b, GVariant *parameters, GError **error);
+Op<gboolean> send(guint32 unit, Binding b, Owned<GVariant> parameters, GError **error);
 
-// A double answer inside the binding's range ("<message>: %f" as
-// OPTICS_ERROR_UNEXPECTED_RETURN otherwise).
-gboolean read_double(guint32 unit, const Binding &b, GVariant *parameters, gdouble *out,
-                     GError **error);
+// A double answer inside the binding's range (OPTICS_ERROR_UNEXPECTED_RETURN
+// with "<message>: %f" otherwise).
+Op<gboolean> read_double(guint32 unit, Binding b, Owned<GVariant> parameters, gdouble *out,
+                         GError **error);
 
 // A boolean answer that reports a state: written to `out`.
-gboolean read_boolean(guint32 unit, const Binding &b, gboolean *out, GError **error);
+Op<gboolean> read_boolean(guint32 unit, Binding b, gboolean *out, GError **error);
 
 // A boolean answer that is the function's answer: FALSE also on failure.
-gboolean read_answer(guint32 unit, const Binding &b, GError **error);
+Op<gboolean> read_answer(guint32 unit, Binding b, GError **error);
 
 // A call whose boolean answer confirms it; a refusal gives `refused_code`.
-gboolean send_confirmed(guint32 unit, const Binding &b, GVariant *parameters, guint32 refused_code,
-                        GError **error);
+Op<gboolean> send_confirmed(guint32 unit, Binding b, Owned<GVariant> parameters,
+                            guint32 refused_code, GError **error);
 
 // A name answer turned into an enumeration value; OPTICS_ERROR_UNEXPECTED_RETURN
 // with the binding's format (one %s) for a name the enumeration lacks.
-gboolean read_name(guint32 unit, const Binding &b, gint32 (*to_value)(const gchar *), gint32 *out,
-                   GError **error);
+Op<gboolean> read_name(guint32 unit, Binding b, gint32 (*to_value)(const gchar *), gint32 *out,
+                       GError **error);
 
-// A boolean parameter tuple: any non-zero gboolean is true, where a GVariant
-// boolean would keep only the low byte.
-inline GVariant *boolean_parameters(gboolean value) { return g_variant_new("(b)", value != FALSE); }
+}  // namespace co
 
 }  // namespace optics
 

@@ -38,8 +38,8 @@ Exchange opticsd_exchange(guint32 unit, const gchar *interface, const gchar *mem
 Exchange pixd_exchange(guint32 unit, const gchar *object, const gchar *interface,
                        const gchar *member, Owned<GVariant> parameters, GError **error) {
   return Exchange(Owned<gchar>(g_strdup_printf("com.vorn.Pixd1.ch%u", unit)),
-                  Owned<gchar>(g_strdup_printf("/com/vorn/Pixd1/ch%u/%s", unit, object)),
-                  interface, member, std::move(parameters), true, error);
+                  Owned<gchar>(g_strdup_printf("/com/vorn/Pixd1/ch%u/%s", unit, object)), interface,
+                  member, std::move(parameters), true, error);
 }
 
 Exchange object_manager_exchange(GError **error) {

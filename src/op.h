@@ -29,6 +29,16 @@ class Driver {
   ~Driver() = default;
 };
 
+// Resumes whoever awaited a finished step (symmetric transfer), or nobody.
+struct ResumeAwaiting {
+  std::coroutine_handle<> continuation;
+  bool await_ready() const noexcept { return false; }
+  std::coroutine_handle<> await_suspend(std::coroutine_handle<>) const noexcept {
+    return continuation ? continuation : std::noop_coroutine();
+  }
+  void await_resume() const noexcept {}
+};
+
 // What every promise of the library carries: the driver of its operation,
 // handed from each coroutine to those it awaits, and whom to resume at its end.
 struct PromiseBase {
@@ -36,19 +46,7 @@ struct PromiseBase {
   std::coroutine_handle<> continuation;
 
   std::suspend_always initial_suspend() noexcept { return {}; }
-  auto final_suspend() noexcept {
-    struct Resume {
-      bool await_ready() noexcept { return false; }
-      std::coroutine_handle<> await_suspend(std::coroutine_handle<> done) noexcept {
-        std::coroutine_handle<> next = continuation;
-        (void)done;
-        return next ? next : std::noop_coroutine();
-      }
-      void await_resume() noexcept {}
-      std::coroutine_handle<> continuation;
-    };
-    return Resume{continuation};
-  }
+  ResumeAwaiting final_suspend() noexcept { return {continuation}; }
   // The library throws nothing; an exception here is a bug.
   void unhandled_exception() noexcept { std::terminate(); }
 };
@@ -92,6 +90,15 @@ class [[nodiscard]] Op {
   explicit Op(Handle h) : handle_(h) {}
   Handle handle_;
 };
+
+// Awaits `step` and ends the operation with `failure` when the step gives
+// false. GCC 12 miscompiles a co_await inside a condition (the coroutine's body
+// never runs), so every awaited check goes through a variable, here.
+#define OPTICS_CO_REQUIRE(step, failure)         \
+  do {                                           \
+    const auto optics_passed_ = co_await (step); \
+    if (!optics_passed_) co_return failure;      \
+  } while (0)
 
 // Carries `op` out in the calling thread, each exchange a blocking call.
 template <typename T>

@@ -7,12 +7,19 @@
 
 #include <glib.h>
 
-#define OPTICS_ASSERT(expr)                                                        \
-  do {                                                                             \
-    if (G_LIKELY(expr)) {                                                          \
-    } else {                                                                       \
-      g_assertion_message_expr(nullptr, __FILE_NAME__, __LINE__, __func__, #expr); \
-    }                                                                              \
+#define OPTICS_ASSERT(expr) OPTICS_ASSERT_TEXT(__func__, expr, #expr)
+
+// The same, naming the exported function `function` whose check this is (an
+// operation written once for both drivers asserts for the function it serves).
+#define OPTICS_ASSERT_AS(function, expr) OPTICS_ASSERT_TEXT(function, expr, #expr)
+
+// Stringified where the caller wrote it, so NULL reads as NULL.
+#define OPTICS_ASSERT_TEXT(function, expr, text)                                  \
+  do {                                                                            \
+    if (G_LIKELY(expr)) {                                                         \
+    } else {                                                                      \
+      g_assertion_message_expr(nullptr, __FILE_NAME__, __LINE__, function, text); \
+    }                                                                             \
   } while (0)
 
 // What every exported function that takes an error location demands of it.

@@ -31,6 +31,8 @@ const gchar *base_message(guint32 code) {
 
 extern "C" {
 
+GQuark optics_error_quark(void) { return g_quark_from_static_string(OPTICS_ERROR_DOMAIN_NAME); }
+
 void set_optics_error(GError **error, guint32 code) {
   g_set_error_literal(error, g_quark_from_static_string(OPTICS_ERROR_DOMAIN_NAME),
                       static_cast<gint>(code), base_message(code));

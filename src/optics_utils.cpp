@@ -3,18 +3,16 @@
 #include "optics_utils.h"
 
 #include "dbus_opticsd.h"
+#include "exchange.h"
 #include "optics_assert.h"
 #include "optics_error.h"
 #include "validators.h"
 
+using optics::block;
+using optics::Op;
 using optics::within;
 
 namespace {
-
-// The capability record behind the gates; FALSE with the query's error.
-bool query_capabilities(guint32 unit, OpticsCapabilities *caps, GError **error) {
-  return dbus_opticsd_optics_get_capabilities(unit, caps, error);
-}
 
 gboolean require(gboolean supported, const gchar *detail, GError **error) {
   if (!supported) set_detailed_optics_error(error, OPTICS_ERROR_NOT_SUPPORTED, detail);
@@ -23,41 +21,62 @@ gboolean require(gboolean supported, const gchar *detail, GError **error) {
 
 }  // namespace
 
+namespace optics::co {
+
+Op<gboolean> utils_validate_common_input(guint32 unit, GError **error) {
+  // Every public function begins here: this is where its location is checked.
+  OPTICS_ASSERT_AS("optics_utils_validate_common_input", error != NULL && *error == NULL);
+  const gint32 n = co_await opticsd_optics_get_nbr_of_optics(error);
+  if (n < 0) co_return FALSE;
+  if (unit < static_cast<guint32>(n)) co_return TRUE;
+  set_detailed_optics_error(error, OPTICS_ERROR_INVALID_PARAMETER, "Invalid optics index");
+  co_return FALSE;
+}
+
+Op<gboolean> utils_is_zoom_supported(guint32 unit, GError **error) {
+  OpticsCapabilities caps;
+  OPTICS_CO_REQUIRE(opticsd_optics_get_capabilities(unit, &caps, error), FALSE);
+  co_return require(caps.zoom_supported, "Zoom control is not provided", error);
+}
+
+Op<gboolean> utils_is_focus_supported(guint32 unit, GError **error) {
+  OpticsCapabilities caps;
+  OPTICS_CO_REQUIRE(opticsd_optics_get_capabilities(unit, &caps, error), FALSE);
+  co_return require(caps.focus_supported, "Focus control is not provided", error);
+}
+
+Op<OpticsFocusMode> utils_get_supported_focus_mode(guint32 unit, GError **error) {
+  OpticsCapabilities caps;
+  OPTICS_CO_REQUIRE(opticsd_optics_get_capabilities(unit, &caps, error), OPTICS_FOCUS_MODE_NONE);
+  if (!require(caps.focus_supported, "Focus control is not provided", error))
+    co_return OPTICS_FOCUS_MODE_NONE;
+  if (caps.installation_focus_supported) co_return OPTICS_FOCUS_MODE_INSTALLATION;
+  if (caps.continuous_focus_supported) co_return OPTICS_FOCUS_MODE_CONTINUOUS;
+  set_optics_error(error, OPTICS_ERROR_INTERNAL);
+  co_return OPTICS_FOCUS_MODE_NONE;
+}
+
+}  // namespace optics::co
+
 extern "C" {
 
 gboolean optics_utils_validate_common_input(guint32 unit, GError **error) {
-  OPTICS_ASSERT_ERROR_LOCATION(error);
-  const gint32 n = dbus_opticsd_optics_get_nbr_of_optics(error);
-  if (n < 0) return FALSE;
-  if (unit < static_cast<guint32>(n)) return TRUE;
-  set_detailed_optics_error(error, OPTICS_ERROR_INVALID_PARAMETER, "Invalid optics index");
-  return FALSE;
+  return block(optics::co::utils_validate_common_input(unit, error));
 }
 
 gboolean optics_utils_is_zoom_supported(guint32 unit, GError **error) {
   OPTICS_ASSERT_ERROR_LOCATION(error);
-  OpticsCapabilities caps;
-  if (!query_capabilities(unit, &caps, error)) return FALSE;
-  return require(caps.zoom_supported, "Zoom control is not provided", error);
+  return block(optics::co::utils_is_zoom_supported(unit, error));
 }
 
 gboolean optics_utils_is_focus_supported(guint32 unit, GError **error) {
   OPTICS_ASSERT_ERROR_LOCATION(error);
-  OpticsCapabilities caps;
-  if (!query_capabilities(unit, &caps, error)) return FALSE;
-  return require(caps.focus_supported, "Focus control is not provided", error);
+  return block(optics::co::utils_is_focus_supported(unit, error));
 }
 
 OpticsFocusMode optics_utils_get_supported_focus_mode(guint32 unit, GError **error) {
   OPTICS_ASSERT_ERROR_LOCATION(error);
-  OpticsCapabilities caps;
-  if (!query_capabilities(unit, &caps, error)) return OPTICS_FOCUS_MODE_NONE;
-  if (!require(caps.focus_supported, "Focus control is not provided", error))
-    return OPTICS_FOCUS_MODE_NONE;
-  if (caps.installation_focus_supported) return OPTICS_FOCUS_MODE_INSTALLATION;
-  if (caps.continuous_focus_supported) return OPTICS_FOCUS_MODE_CONTINUOUS;
-  set_optics_error(error, OPTICS_ERROR_INTERNAL);
-  return OPTICS_FOCUS_MODE_NONE;
+  return block(optics::co::utils_get_supported_focus_mode(unit, error));
 }
 
 gboolean optics_utils_validate_focus_window(gdouble upper_left_x, gdouble upper_left_y,

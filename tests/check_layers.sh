@@ -21,7 +21,7 @@ rank() {
     include/optics.h | include/optics/validators.h | src/validators.h | src/optics_assert.h | \
       src/owners/glib_owners.h) echo 0 ;;
     include/optics/error.h | src/optics_error.h | src/optics_error.cpp) echo 1 ;;
-    include/optics/call.h | src/dbus_utils.h | src/dbus_utils.cpp | src/bus.h | src/bus.cpp | \
+    include/optics/call.h | src/dbus_utils.h | src/dbus_utils.cpp | src/bus.h | src/bus.cpp | src/task.h | \
       src/op.h | src/exchange.h | src/exchange.cpp) echo 2 ;;
     include/optics/opticsd.h | include/optics/pixd.h | src/dbus_opticsd.h | src/dbus_opticsd.cpp | \
       src/dbus_pixd.h | src/dbus_pixd.cpp) echo 3 ;;

@@ -11,7 +11,7 @@ from dataclasses import dataclass, field
 from typing import Any, Callable, Optional
 
 import pytest
-from gi.repository import GLib, Optics
+from gi.repository import Gio, GLib, Optics
 
 OPTICSD = "/com/vorn/Optics0"
 FOCUS0 = "/com/vorn/Pixd1/ch0/Focus"
@@ -223,7 +223,74 @@ def fields(value):
 def test_every_public_function_is_in_the_table(optics):
     public = {name for name in dir(optics) if callable(getattr(optics, name))
               and name[0].islower()}
-    assert public == set(CASES)
+    blocking = {name for name in public if not name.endswith(("_async", "_finish"))}
+    assert blocking - {"error_quark"} == set(CASES)
+    assert public - blocking == {f"{name}{suffix}" for name in CASES
+                                 for suffix in ("_async", "_finish")}
+
+
+class Started:
+    """Optics as the same calls see it through the _async/_finish pairs: each
+    function starts its pair in callback style, as PyGObject 3.42 offers it,
+    waits on a main loop of its own and gives what _finish gives."""
+
+    def __init__(self, cancellable=None):
+        self.cancellable = cancellable
+
+    # The module itself: the name Optics is this proxy while it stands in.
+    module = Optics
+
+    def __getattr__(self, name):
+        real = getattr(self.module, name)
+        if not callable(real) or not hasattr(self.module, name + "_async"):
+            return real
+
+        def call(*args):
+            context = GLib.MainContext.new()
+            context.push_thread_default()
+            try:
+                done = []
+                getattr(self.module, name + "_async")(
+                    *args, self.cancellable, lambda _source, result, _data: done.append(result),
+                    None)
+                assert not done, "the callback ran before _async returned"
+                while not done:
+                    context.iteration(True)
+                return getattr(self.module, name + "_finish")(done[0])
+            finally:
+                context.pop_thread_default()
+        return call
+
+
+@pytest.fixture
+def started(monkeypatch):
+    monkeypatch.setitem(globals(), "Optics", Started())
+
+
+@pytest.mark.parametrize("name", CASES)
+def test_async_success_is_the_blocking_success(optics, sim, started, name):
+    test_success(optics, sim, name)
+
+
+@pytest.mark.parametrize("name", CASES)
+def test_async_refusal_is_the_blocking_refusal(optics, started, name):
+    test_refusal(optics, name)
+
+
+def test_cancelled_before_the_call_sends_nothing(optics, sim):
+    cancellable = Gio.Cancellable.new()
+    cancellable.cancel()
+    sim.mark()
+    with pytest.raises(GLib.Error) as cancelled:
+        Started(cancellable).get_zoom(0)
+    assert cancelled.value.matches(Gio.io_error_quark(), Gio.IOErrorEnum.CANCELLED)
+    assert sim.calls_since_mark() == []
+
+
+def test_error_domain_maps_to_the_enumeration(optics):
+    with pytest.raises(GLib.Error) as refused:
+        Optics.set_zoom(0, 1.5)
+    assert refused.value.matches(Optics.error_quark(), Optics.Error.INVALID_PARAMETER)
 
 
 @pytest.mark.parametrize("name", CASES)

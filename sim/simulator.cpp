@@ -376,6 +376,26 @@ void Simulator::clear_log() {
   log_.clear();
 }
 
+static Call describe(GDBusMessage *message);
+
+size_t Simulator::answer_held() {
+  std::vector<optics::Owned<GDBusMessage>> held;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    held.swap(held_);
+  }
+  for (const auto &m : held) {
+    const Call call = describe(m.get());
+    Result result;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      result = model_answer(call, m.get());
+    }
+    send_result(m.get(), result);
+  }
+  return held.size();
+}
+
 void Simulator::keep_log(bool keep) {
   std::lock_guard<std::mutex> lock(mu_);
   keep_log_ = keep;

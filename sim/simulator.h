@@ -223,6 +223,9 @@ class Simulator {
   // An answer for every matching call from now on.
   void script_always(const Match &match, Answer answer);
   void clear_scripts();
+  // Answers every call held by a silence so far as the model would have, and
+  // returns how many there were; later calls are held again while scripted.
+  size_t answer_held();
 
   // Whether each call is kept for calls() and count() (the tests read them);
   // optics-sim keeps none, so its memory stays flat however long it serves.

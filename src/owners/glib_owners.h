@@ -53,6 +53,7 @@ OPTICS_OWNED_RELEASE(GDBusMessage, g_object_unref)
 OPTICS_OWNED_RELEASE(GSubprocess, g_object_unref)
 OPTICS_OWNED_RELEASE(GSubprocessLauncher, g_object_unref)
 OPTICS_OWNED_RELEASE(GCancellable, g_object_unref)
+OPTICS_OWNED_RELEASE(GAsyncResult, g_object_unref)
 
 namespace optics {
 

@@ -2,7 +2,6 @@
 
 #include <glib-unix.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "lifetime.h"
 #include "simulator.h"
 
 namespace optics_bench {
@@ -26,12 +26,6 @@ constexpr char kControlXml[] =
     "<method name='Load'><arg type='t' direction='out'/><arg type='t' direction='out'/>"
     "<arg type='t' direction='out'/></method>"
     "</interface></node>";
-
-// A child that dies with us, even when we are killed outright.
-void die_with_parent() {
-  prctl(PR_SET_PDEATHSIG, SIGTERM);
-  if (getppid() == 1) _exit(1);
-}
 
 bool read_line(int fd, std::string *line) {
   char c;
@@ -130,10 +124,12 @@ bool Stage::start(const std::string &bus_config, std::string *error) {
 
   int ready[2];
   if (pipe(ready) != 0) return *error = strerror(errno), false;
+  const pid_t parent = getpid();
   sim_pid_ = fork();
   if (sim_pid_ < 0) return *error = strerror(errno), false;
   if (sim_pid_ == 0) {
-    die_with_parent();
+    // A child that ends with us, even when we are killed outright.
+    if (!optics_sim::exit_with_parent(parent, SIGTERM)) _exit(1);
     close(ready[0]);
     serve(address_, ready[1]);
   }

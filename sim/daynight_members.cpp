@@ -29,7 +29,7 @@ void follow_light(Unit &u) {
 
 void register_daynight_members(Members &m) {
   const ObjectKind unit = ObjectKind::OpticsdUnit;
-  m.method(unit, kInterface, "SetDayNight", "(s)", [](Context &c, GVariant *params) {
+  m.method(unit, kInterface, "SetDayNight", {{"state", "s"}}, {}, [](Context &c, GVariant *params) {
     const std::string state = string_arg(params);
     if (!is_name(daynight_state_names(), state))
       return Result::invalid_args("Unknown day/night state '" + state + "'");
@@ -38,20 +38,21 @@ void register_daynight_members(Members &m) {
     c.unit.daynight_state = state;
     return Result::ok();
   });
-  m.method(unit, kInterface, "GetDayNight", "()", [](Context &c, GVariant *) {
+  m.method(unit, kInterface, "GetDayNight", {}, {{"state", "s"}}, [](Context &c, GVariant *) {
     return Result::ok(g_variant_new("(s)", c.unit.daynight_state.c_str()));
   });
-  m.method(unit, kInterface, "SetDayNightMode", "(s)", [](Context &c, GVariant *params) {
-    const std::string mode = string_arg(params);
-    if (!is_name(daynight_mode_names(), mode))
-      return Result::invalid_args("Unknown day/night mode '" + mode + "'");
-    if (!c.unit.daynight_controllable)
-      return Result::fail(kNotControllable, "Day/night is not controllable");
-    c.unit.daynight_mode = mode;
-    follow_light(c.unit);
-    return Result::ok();
-  });
-  m.method(unit, kInterface, "GetDayNightMode", "()", [](Context &c, GVariant *) {
+  m.method(unit, kInterface, "SetDayNightMode", {{"mode", "s"}}, {},
+           [](Context &c, GVariant *params) {
+             const std::string mode = string_arg(params);
+             if (!is_name(daynight_mode_names(), mode))
+               return Result::invalid_args("Unknown day/night mode '" + mode + "'");
+             if (!c.unit.daynight_controllable)
+               return Result::fail(kNotControllable, "Day/night is not controllable");
+             c.unit.daynight_mode = mode;
+             follow_light(c.unit);
+             return Result::ok();
+           });
+  m.method(unit, kInterface, "GetDayNightMode", {}, {{"mode", "s"}}, [](Context &c, GVariant *) {
     return Result::ok(g_variant_new("(s)", c.unit.daynight_mode.c_str()));
   });
   m.property(unit, kInterface, "ControllableDayNight", "b",

@@ -38,13 +38,14 @@ void register_drive_members(Members &m) {
              [](Context &c) { return g_variant_new_double(c.unit.max_margin_dioptre); });
   m.property(unit, focus, "isMoving", "b",
              [](Context &c) { return g_variant_new_boolean(c.unit.focus_moving); });
-  m.method(unit, focus, "SetEnabledIrCompensation", "(b)", [](Context &c, GVariant *params) {
-    gboolean enabled = FALSE;
-    g_variant_get(params, "(b)", &enabled);
-    c.unit.ir_compensation = enabled;
-    return Result::ok();
-  });
-  m.method(unit, focus, "Stop", "()", [](Context &c, GVariant *) {
+  m.method(unit, focus, "SetEnabledIrCompensation", {{"enabled", "b"}}, {},
+           [](Context &c, GVariant *params) {
+             gboolean enabled = FALSE;
+             g_variant_get(params, "(b)", &enabled);
+             c.unit.ir_compensation = enabled;
+             return Result::ok();
+           });
+  m.method(unit, focus, "Stop", {}, {}, [](Context &c, GVariant *) {
     // The drive halts where it is, a search included.
     c.unit.target_focus = c.unit.focus_position;
     c.unit.search_ticks = 0;

@@ -133,14 +133,18 @@ void register_focus_members(Members &m) {
     return Result::ok();
   };
 
-  m.method(focus, kContinuous, "SetLegacyFocusPosition", "(d)", set_focus);
-  m.method(focus, kContinuous, "GetLegacyFocusPosition", "()", get_focus);
-  m.method(focus, kContinuous, "Search", "()", search);
-  m.method(focus, kInstallation, "SetFocusPosition", "(d)", set_focus);
-  m.method(focus, kInstallation, "GetFocusPosition", "()", get_focus);
-  m.method(focus, kInstallation, "PerformSearch", "()", search);
+  m.method(focus, kContinuous, "SetLegacyFocusPosition", {{"position", "d"}}, {{"accepted", "b"}},
+           set_focus);
+  m.method(focus, kContinuous, "GetLegacyFocusPosition", {}, {{"position", "d"}}, get_focus);
+  m.method(focus, kContinuous, "Search", {}, {}, search);
+  m.method(focus, kInstallation, "SetFocusPosition", {{"position", "d"}}, {{"accepted", "b"}},
+           set_focus);
+  m.method(focus, kInstallation, "GetFocusPosition", {}, {{"position", "d"}}, get_focus);
+  m.method(focus, kInstallation, "PerformSearch", {}, {}, search);
   for (const char *interface : {kContinuous, kInstallation}) {
-    m.method(focus, interface, "SetFocusWindow", "(dddd)", set_window);
+    m.method(focus, interface, "SetFocusWindow",
+             {{"upper_left_x", "d"}, {"upper_left_y", "d"}, {"width", "d"}, {"height", "d"}}, {},
+             set_window);
     m.property(
         focus, interface, "FocusWindow", "(dddd)", [](Context &c) { return window_value(c.unit); },
         set_window);
@@ -161,7 +165,8 @@ void register_focus_members(Members &m) {
       return boolean_reply(true);
     };
   };
-  m.method(focus, kContinuous, "SetEnabled", "(b)", switch_member(&Unit::autofocus_enabled));
+  m.method(focus, kContinuous, "SetEnabled", {{"enabled", "b"}}, {},
+           switch_member(&Unit::autofocus_enabled));
   m.property(
       focus, kContinuous, "Enabled", "b",
       [](Context &c) { return g_variant_new_boolean(c.unit.autofocus_enabled); },
@@ -169,25 +174,28 @@ void register_focus_members(Members &m) {
         c.unit.autofocus_enabled = g_variant_get_boolean(value);
         return Result::ok();
       });
-  m.method(focus, kContinuous, "SetLegacyFocusNearLimit", "(d)", limit_member(&Unit::near_limit));
-  m.method(focus, kContinuous, "SetLegacyFocusFarLimit", "(d)", limit_member(&Unit::far_limit));
-  m.method(focus, kContinuous, "SetDioptre", "(d)", [](Context &c, GVariant *params) {
-    const double dioptre = double_arg(params);
-    if (!within(dioptre, -1000, 1000)) return boolean_reply(false);
-    c.unit.dioptre = dioptre;
-    move_focus(c, focus_from_dioptre(dioptre));
-    return boolean_reply(true);
-  });
-  m.method(focus, kContinuous, "GetLegacyFocusPositionFromDioptre", "(d)",
-           [](Context &, GVariant *params) {
+  m.method(focus, kContinuous, "SetLegacyFocusNearLimit", {{"limit", "d"}}, {{"accepted", "b"}},
+           limit_member(&Unit::near_limit));
+  m.method(focus, kContinuous, "SetLegacyFocusFarLimit", {{"limit", "d"}}, {{"accepted", "b"}},
+           limit_member(&Unit::far_limit));
+  m.method(focus, kContinuous, "SetDioptre", {{"dioptre", "d"}}, {{"accepted", "b"}},
+           [](Context &c, GVariant *params) {
+             const double dioptre = double_arg(params);
+             if (!within(dioptre, -1000, 1000)) return boolean_reply(false);
+             c.unit.dioptre = dioptre;
+             move_focus(c, focus_from_dioptre(dioptre));
+             return boolean_reply(true);
+           });
+  m.method(focus, kContinuous, "GetLegacyFocusPositionFromDioptre", {{"dioptre", "d"}},
+           {{"position", "d"}}, [](Context &, GVariant *params) {
              const double dioptre = double_arg(params);
              if (!within(dioptre, -1000, 1000))
                return Result::invalid_args("Dioptre outside [-1000, 1000]");
              return Result::ok(g_variant_new("(d)", focus_from_dioptre(dioptre)));
            });
-  m.method(focus, kContinuous, "SetDomeCompensationEnabled", "(b)",
+  m.method(focus, kContinuous, "SetDomeCompensationEnabled", {{"enabled", "b"}}, {},
            switch_member(&Unit::dome_compensation));
-  m.method(focus, kContinuous, "SetAssistedAutoFocusEnabled", "(b)",
+  m.method(focus, kContinuous, "SetAssistedAutoFocusEnabled", {{"enabled", "b"}}, {},
            switch_member(&Unit::assisted_autofocus));
 
   m.ticker(run_searches);

@@ -18,7 +18,8 @@ void register_fov_members(Members &m) {
                [i](Context &c) { return g_variant_new_double(c.unit.fov[i]); });
 
   // The values of the named properties that the interface has; unknown names are left out.
-  m.method(object, "com.vorn.ExtendedProperties", "GetMany", "(sas)",
+  m.method(object, "com.vorn.ExtendedProperties", "GetMany",
+           {{"interface_name", "s"}, {"property_names", "as"}}, {{"values", "a{sv}"}},
            [](Context &c, GVariant *params) {
              const gchar *interface = nullptr;
              g_variant_get_child(params, 0, "&s", &interface);

@@ -25,7 +25,7 @@ bool calibrating(const Unit &u) {
 
 void register_maintenance_members(Members &m) {
   const ObjectKind unit = ObjectKind::OpticsdUnit;
-  m.method(unit, kInterface, "Reset", "()", [](Context &c, GVariant *) {
+  m.method(unit, kInterface, "Reset", {}, {}, [](Context &c, GVariant *) {
     if (c.device.instant) {
       c.unit.reset_status = reset_status_name(OPTICS_RESET_STATUS_READY);
       c.unit.reset_ticks = 0;
@@ -36,16 +36,18 @@ void register_maintenance_members(Members &m) {
     }
     return Result::ok();
   });
-  m.method(unit, kInterface, "ResetPositions", "(bbbb)", [](Context &c, GVariant *params) {
-    gboolean zoom = FALSE, focus = FALSE, third = FALSE, fourth = FALSE;
-    g_variant_get(params, "(bbbb)", &zoom, &focus, &third, &fourth);
-    // Refused while a calibration moves the lens; the last two select nothing here.
-    if (calibrating(c.unit)) return Result::ok(g_variant_new("(b)", FALSE));
-    if (zoom) reset_zoom(c.unit);
-    if (focus) reset_focus(c.unit);
-    return Result::ok(g_variant_new("(b)", TRUE));
-  });
-  m.method(unit, kInterface, "GetDriverStatus", "()", [](Context &c, GVariant *) {
+  m.method(unit, kInterface, "ResetPositions",
+           {{"zoom", "b"}, {"focus", "b"}, {"selector_3", "b"}, {"selector_4", "b"}},
+           {{"reset", "b"}}, [](Context &c, GVariant *params) {
+             gboolean zoom = FALSE, focus = FALSE, third = FALSE, fourth = FALSE;
+             g_variant_get(params, "(bbbb)", &zoom, &focus, &third, &fourth);
+             // Refused while a calibration moves the lens; the last two select nothing here.
+             if (calibrating(c.unit)) return Result::ok(g_variant_new("(b)", FALSE));
+             if (zoom) reset_zoom(c.unit);
+             if (focus) reset_focus(c.unit);
+             return Result::ok(g_variant_new("(b)", TRUE));
+           });
+  m.method(unit, kInterface, "GetDriverStatus", {}, {{"status", "i"}}, [](Context &c, GVariant *) {
     return Result::ok(g_variant_new("(i)", c.unit.driver_status));
   });
   m.property(unit, kInterface, "ResetStatus", "s",

@@ -14,6 +14,7 @@
 
 #include "device_config.h"
 #include "glib_owners.h"
+#include "lifetime.h"
 #include "private_bus.h"
 #include "simulator.h"
 
@@ -33,17 +34,22 @@ const char kDescription[] =
     "  ...\n"
     "  kill \"$OPTICS_SIM_PID\"      # stops it and the bus it started\n"
     "\n"
+    "With --exit-with-parent it also ends, as on SIGTERM, when the process that started it\n"
+    "ends, however it ends: for fixtures and scripts that must leave nothing behind. An agent\n"
+    "(--daemon) is made to outlive its starter, so the two do not go together.\n"
+    "\n"
     "The built-in device has two units: a zoom lens with continuous focus and a fixed lens\n"
     "with installation focus; --units N gives one zoom lens and N-1 fixed lenses, and\n"
     "--units 0 a device without units. A device file (--config) describes each unit in a\n"
     "group [Unit N]; --print-config writes the current device in that form, every key with\n"
     "its meaning, as a starting point.\n"
     "\n"
-    "Exit status: 0 after a signal, 1 when the bus or the names cannot be had, 2 for a\n"
-    "usage error or a bad device file.";
+    "Exit status: 0 after a signal, 1 when the bus or the names cannot be had or the\n"
+    "starter it should end with has ended already, 2 for a usage error or a bad device file.";
 
 struct Options {
-  gboolean private_bus = FALSE, daemon = FALSE, instant = FALSE, log = FALSE, print_config = FALSE;
+  gboolean private_bus = FALSE, daemon = FALSE, instant = FALSE, log = FALSE, print_config = FALSE,
+           exit_with_parent = FALSE;
   std::string address, config;
   bool units_given = false;
   int units = kStandardUnits;
@@ -221,6 +227,8 @@ int serve_in_background(const Options &options, optics_sim::Device device) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  // Taken first, so that a starter gone before the tie is made is noticed.
+  const pid_t starter = getppid();
   // GLib's help and messages in the user's language and character set.
   setlocale(LC_ALL, "");
   Options options;
@@ -241,6 +249,8 @@ int main(int argc, char **argv) {
        "Serve in the background; print shell commands that set DBUS_SYSTEM_BUS_ADDRESS and "
        "OPTICS_SIM_PID",
        nullptr},
+      {"exit-with-parent", 0, 0, G_OPTION_ARG_NONE, &options.exit_with_parent,
+       "End, and stop a bus it started, when the process that started it ends", nullptr},
       {"print-config", 0, 0, G_OPTION_ARG_NONE, &options.print_config,
        "Print the device as a device file and exit", nullptr},
       {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr}};
@@ -258,6 +268,16 @@ int main(int argc, char **argv) {
     return usage_error("give --units or --config, not both");
   if (!options.print_config && options.private_bus == !options.address.empty())
     return usage_error("give one of --private and --address");
+  // An agent's parent is the start in the foreground, which exits once the agent
+  // serves: tied to it, the agent would end at once.
+  if (options.daemon && options.exit_with_parent)
+    return usage_error("give --daemon or --exit-with-parent, not both");
+  // SIGTERM takes the way every other end takes: names released, the bus stopped.
+  if (options.exit_with_parent && !options.print_config &&
+      !optics_sim::exit_with_parent(starter, SIGTERM)) {
+    fprintf(stderr, "optics-sim: the process that started it has ended\n");
+    return 1;
+  }
 
   optics_sim::Device device = optics_sim::Device::standard(options.units);
   if (!options.config.empty()) {

@@ -1,6 +1,5 @@
 #include "private_bus.h"
 
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,16 +7,16 @@
 #include <csignal>
 #include <vector>
 
+#include "lifetime.h"
+
 namespace optics_sim {
 
 namespace {
 
-// Runs in the child between fork and exec: only async-signal-safe calls.
-// The daemon gets SIGTERM when its parent ends, however it ends; a parent
-// gone before the request took effect is caught by the second check.
+// Runs in the child between fork and exec: the daemon gets SIGTERM when its
+// parent ends, however it ends, and never starts for a parent already gone.
 void die_with_parent(gpointer parent) {
-  prctl(PR_SET_PDEATHSIG, SIGTERM);
-  if (getppid() != *static_cast<pid_t *>(parent)) _exit(1);
+  if (!exit_with_parent(*static_cast<pid_t *>(parent), SIGTERM)) _exit(1);
 }
 
 // The first line the daemon writes, without its newline; false at the end

@@ -14,6 +14,10 @@ constexpr char kOpticsd[] = "com.vorn.Optics2";
 constexpr char kPixdPrefix[] = "com.vorn.Pixd1.ch";
 constexpr char kProperties[] = "org.freedesktop.DBus.Properties";
 constexpr char kIntrospectable[] = "org.freedesktop.DBus.Introspectable";
+constexpr char kPeer[] = "org.freedesktop.DBus.Peer";
+constexpr char kObjectManager[] = "org.freedesktop.DBus.ObjectManager";
+constexpr char kManagerPath[] = "/com/vorn";
+constexpr char kUnitPathStem[] = "/com/vorn/Optics";
 constexpr char kUnknownMethod[] = "org.freedesktop.DBus.Error.UnknownMethod";
 constexpr char kUnknownObject[] = "org.freedesktop.DBus.Error.UnknownObject";
 constexpr char kInvalidArgs[] = "org.freedesktop.DBus.Error.InvalidArgs";
@@ -46,6 +50,46 @@ bool focus_interface_offered(const Unit &unit, const std::string &interface) {
   if (interface == "com.vorn.InstallationFocus")
     return unit.focus == FocusKind::Installation || unit.focus == FocusKind::Both;
   return true;
+}
+
+// The image daemon channel a destination names, whatever the model has.
+std::optional<guint32> pixd_channel(const std::string &destination) {
+  guint32 channel = 0;
+  if (starts_with(destination, kPixdPrefix) &&
+      parse_index(destination.substr(strlen(kPixdPrefix)), &channel))
+    return channel;
+  return std::nullopt;
+}
+
+std::string pixd_base(guint32 channel) { return "/com/vorn/Pixd1/ch" + std::to_string(channel); }
+
+// The nodes directly below `path` on the way to the objects at `paths`.
+std::vector<std::string> children_of(const std::vector<std::string> &paths,
+                                     const std::string &path) {
+  const std::string prefix = path == "/" ? path : path + "/";
+  std::vector<std::string> out;
+  for (const std::string &p : paths) {
+    if (p.size() <= prefix.size() || !starts_with(p, prefix)) continue;
+    const std::string child = p.substr(prefix.size(), p.find('/', prefix.size()) - prefix.size());
+    if (std::find(out.begin(), out.end(), child) == out.end()) out.push_back(child);
+  }
+  return out;
+}
+
+// The machine's id as the bus knows it, or "" when the machine has none.
+std::string machine_id() {
+  for (const char *file : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
+    optics::Owned<gchar> text;
+    if (g_file_get_contents(file, optics::out(text), nullptr, nullptr))
+      return g_strstrip(text.get());
+  }
+  return "";
+}
+
+std::vector<InterfaceInfo> standard_interfaces(std::initializer_list<const char *> names) {
+  std::vector<InterfaceInfo> out;
+  for (const char *name : names) out.push_back(*standard_interface(name));
+  return out;
 }
 
 }  // namespace
@@ -94,8 +138,7 @@ Match Match::get(std::string interface, std::string property) {
 bool Match::matches(const Call &c) const {
   return field_matches(destination, c.destination) && field_matches(path, c.path) &&
          field_matches(interface, c.interface) && field_matches(member, c.member) &&
-         field_matches(prop_interface, c.prop_interface) &&
-         field_matches(prop_name, c.prop_name);
+         field_matches(prop_interface, c.prop_interface) && field_matches(prop_name, c.prop_name);
 }
 
 Answer Answer::reply(GVariant *body) {
@@ -134,14 +177,23 @@ Result Result::fail(std::string name, std::string message) {
   return r;
 }
 
-Result Result::invalid_args(std::string message) {
-  return fail(kInvalidArgs, std::move(message));
+Result Result::invalid_args(std::string message) { return fail(kInvalidArgs, std::move(message)); }
+
+std::string signature_of(const Args &args) {
+  std::string out = "(";
+  for (const Arg &a : args) out += a.type;
+  return out + ")";
 }
 
 void Members::method(ObjectKind kind, const std::string &interface, const std::string &member,
-                     const std::string &signature, MethodHandler handler) {
-  g_assert(g_variant_type_string_is_valid(signature.c_str()) && signature[0] == '(');
-  methods_[Key(kind, interface, member)] = Method{signature, std::move(handler)};
+                     Args in, Args out, MethodHandler handler) {
+  for (const Args *args : {&in, &out})
+    for (const Arg &a : *args)
+      g_assert(!a.name.empty() && g_variant_type_string_is_valid(a.type.c_str()));
+  std::string signature = signature_of(in), reply_signature = signature_of(out);
+  methods_[Key(kind, interface, member)] =
+      Method{std::move(in), std::move(out), std::move(signature), std::move(reply_signature),
+             std::move(handler)};
 }
 
 void Members::property(ObjectKind kind, const std::string &interface, const std::string &name,
@@ -152,8 +204,8 @@ void Members::property(ObjectKind kind, const std::string &interface, const std:
 }
 
 template <typename M>
-static const typename M::mapped_type *lookup(const M &map, ObjectKind kind,
-                                             const std::string &i, const std::string &n) {
+static const typename M::mapped_type *lookup(const M &map, ObjectKind kind, const std::string &i,
+                                             const std::string &n) {
   auto it = map.find(std::make_tuple(kind, i, n));
   return it == map.end() ? nullptr : &it->second;
 }
@@ -167,6 +219,11 @@ const std::string *Members::find_signature(ObjectKind k, const std::string &i,
                                            const std::string &n) const {
   const Method *m = lookup(methods_, k, i, n);
   return m != nullptr ? &m->signature : nullptr;
+}
+const std::string *Members::find_reply_signature(ObjectKind k, const std::string &i,
+                                                 const std::string &n) const {
+  const Method *m = lookup(methods_, k, i, n);
+  return m != nullptr ? &m->reply_signature : nullptr;
 }
 const PropertyGetter *Members::find_getter(ObjectKind k, const std::string &i,
                                            const std::string &n) const {
@@ -187,13 +244,26 @@ std::vector<std::string> Members::interfaces(ObjectKind kind) const {
   std::vector<std::string> out;
   auto add = [&](const auto &map) {
     for (const auto &entry : map)
-      if (std::get<0>(entry.first) == kind &&
-          std::find(out.begin(), out.end(), std::get<1>(entry.first)) == out.end())
-        out.push_back(std::get<1>(entry.first));
+      if (std::get<0>(entry.first) == kind) out.push_back(std::get<1>(entry.first));
   };
   add(methods_);
   add(getters_);
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;
+}
+
+InterfaceInfo Members::describe(ObjectKind kind, const std::string &interface) const {
+  InterfaceInfo info;
+  info.name = interface;
+  // The maps keep their keys in order: members come out in name order.
+  for (const auto &[key, m] : methods_)
+    if (std::get<0>(key) == kind && std::get<1>(key) == interface)
+      info.methods.push_back({std::get<2>(key), m.in, m.out});
+  for (const auto &[key, g] : getters_)
+    if (std::get<0>(key) == kind && std::get<1>(key) == interface)
+      info.properties.push_back({std::get<2>(key), g.type, setters_.count(key) > 0});
+  return info;
 }
 
 std::vector<std::string> Members::property_names(ObjectKind kind,
@@ -429,10 +499,9 @@ GDBusMessage *Simulator::filter(GDBusConnection *, GDBusMessage *message, gboole
     return message;
   auto *sim = static_cast<Simulator *>(self);
   // The filter owns the message it keeps; the call's record owns it from here.
-  g_main_context_invoke_full(
-      sim->context_.get(), G_PRIORITY_DEFAULT, dispatch,
-      new Incoming{sim, optics::Owned<GDBusMessage>(message), Clock::now()},
-      [](gpointer data) { delete static_cast<Incoming *>(data); });
+  g_main_context_invoke_full(sim->context_.get(), G_PRIORITY_DEFAULT, dispatch,
+                             new Incoming{sim, optics::Owned<GDBusMessage>(message), Clock::now()},
+                             [](gpointer data) { delete static_cast<Incoming *>(data); });
   return nullptr;
 }
 
@@ -524,60 +593,113 @@ static std::optional<Result> wrong_arguments(const std::string &member,
                               ", not " + got);
 }
 
-Result Simulator::managed_objects() const {
+// Each listed path with its interfaces and their properties; a listed path
+// that names no unit of the model has the interfaces but no values to give.
+Result Simulator::managed_objects() {
   GVariantBuilder objects;
   g_variant_builder_init(&objects, G_VARIANT_TYPE("a{oa{sa{sv}}}"));
   std::vector<std::string> paths = device_.managed_objects;
   if (paths.empty())
     for (size_t i = 0; i < device_.units.size(); i++)
-      paths.push_back("/com/vorn/Optics" + std::to_string(i));
+      paths.push_back(kUnitPathStem + std::to_string(i));
   for (const std::string &p : paths) {
+    const std::optional<guint32> index = unit_at(p);
     GVariantBuilder ifaces;
     g_variant_builder_init(&ifaces, G_VARIANT_TYPE("a{sa{sv}}"));
-    for (const std::string &i : members_.interfaces(ObjectKind::OpticsdUnit))
-      g_variant_builder_add(&ifaces, "{s@a{sv}}", i.c_str(),
-                            g_variant_new_array(G_VARIANT_TYPE("{sv}"), nullptr, 0));
+    for (const std::string &i : members_.interfaces(ObjectKind::OpticsdUnit)) {
+      GVariantBuilder props;
+      g_variant_builder_init(&props, G_VARIANT_TYPE("a{sv}"));
+      if (index) {
+        Context ctx{*this, device_, device_.units[*index], *index};
+        for (const std::string &name : members_.property_names(ObjectKind::OpticsdUnit, i))
+          g_variant_builder_add(&props, "{sv}", name.c_str(),
+                                (*members_.find_getter(ObjectKind::OpticsdUnit, i, name))(ctx));
+      }
+      g_variant_builder_add(&ifaces, "{sa{sv}}", i.c_str(), &props);
+    }
     g_variant_builder_add(&objects, "{oa{sa{sv}}}", p.c_str(), &ifaces);
   }
   return Result::ok(g_variant_new("(a{oa{sa{sv}}})", &objects));
 }
 
+std::optional<guint32> Simulator::unit_at(const std::string &path) const {
+  guint32 index = 0;
+  if (starts_with(path, kUnitPathStem) && parse_index(path.substr(strlen(kUnitPathStem)), &index) &&
+      index < device_.units.size())
+    return index;
+  return std::nullopt;
+}
+
+std::vector<std::string> Simulator::object_paths(const std::string &destination) const {
+  std::vector<std::string> paths;
+  const size_t n = device_.units.size();
+  if (destination == kOpticsd) {
+    paths.push_back(kManagerPath);
+    for (size_t i = 0; i < n; i++) paths.push_back(kUnitPathStem + std::to_string(i));
+  } else if (std::optional<guint32> channel = pixd_channel(destination); channel && *channel < n) {
+    paths.push_back(pixd_base(*channel) + "/Focus");
+    paths.push_back(pixd_base(*channel) + "/FieldOfView");
+  }
+  return paths;
+}
+
+// Peer is the connection's, so every path has it.
+static Result peer_call(const Call &call, GVariant *body) {
+  const std::string signature = standard_signature(kPeer, call.member);
+  if (signature.empty())
+    return Result::fail(kUnknownMethod, "No such method '" + call.member + "'");
+  if (auto refusal = wrong_arguments(call.member, signature, body)) return *refusal;
+  if (call.member == "Ping") return Result::ok();
+  const std::string id = machine_id();
+  if (id.empty())
+    return Result::fail("org.freedesktop.DBus.Error.FileNotFound", "This machine has no id");
+  return Result::ok(g_variant_new("(s)", id.c_str()));
+}
+
+Result Simulator::introspection(const Call &call,
+                                const std::vector<InterfaceInfo> &interfaces) const {
+  if (auto refusal = wrong_arguments(call.member, "()", call.params.get())) return *refusal;
+  const std::string xml =
+      introspection_xml(interfaces, children_of(object_paths(call.destination), call.path));
+  return Result::ok(g_variant_new("(s)", xml.c_str()));
+}
+
 Result Simulator::model_answer(const Call &call, GDBusMessage *message) {
   GVariant *body = g_dbus_message_get_body(message);
+  const std::vector<std::string> paths = object_paths(call.destination);
+  if (paths.empty()) return Result::fail(kUnknownObject, "No such object path '" + call.path + "'");
+  if (call.interface == kPeer) return peer_call(call, body);
+  const bool introspect = call.interface == kIntrospectable && call.member == "Introspect";
   if (call.destination == kOpticsd) {
-    if (call.path == "/com/vorn") {
-      if (call.interface == "org.freedesktop.DBus.ObjectManager" &&
-          call.member == "GetManagedObjects") {
+    if (call.path == kManagerPath) {
+      if (introspect)
+        return introspection(call, standard_interfaces({kObjectManager, kIntrospectable, kPeer}));
+      if (call.interface == kObjectManager && call.member == "GetManagedObjects") {
         if (auto refusal = wrong_arguments(call.member, "()", body)) return *refusal;
         return managed_objects();
       }
       return Result::fail(kUnknownMethod, "No such method '" + call.member + "'");
     }
-    guint32 index = 0;
-    const std::string stem = "/com/vorn/Optics";
-    if (starts_with(call.path, stem) && parse_index(call.path.substr(stem.size()), &index) &&
-        index < device_.units.size())
-      return unit_call(ObjectKind::OpticsdUnit, index, call, body);
-    return Result::fail(kUnknownObject, "No such object path '" + call.path + "'");
-  }
-  guint32 channel = 0;
-  if (starts_with(call.destination, kPixdPrefix) &&
-      parse_index(call.destination.substr(strlen(kPixdPrefix)), &channel) &&
-      channel < device_.units.size()) {
-    const std::string base = "/com/vorn/Pixd1/ch" + std::to_string(channel) + "/";
-    if (call.path == base + "Focus") return unit_call(ObjectKind::PixdFocus, channel, call, body);
-    if (call.path == base + "FieldOfView")
+    if (std::optional<guint32> index = unit_at(call.path))
+      return unit_call(ObjectKind::OpticsdUnit, *index, call, body);
+  } else {
+    const guint32 channel = *pixd_channel(call.destination);
+    if (call.path == pixd_base(channel) + "/Focus")
+      return unit_call(ObjectKind::PixdFocus, channel, call, body);
+    if (call.path == pixd_base(channel) + "/FieldOfView")
       return unit_call(ObjectKind::PixdFieldOfView, channel, call, body);
+  }
+  // A node on the way to the objects tells what lies below it, and nothing more.
+  if (!children_of(paths, call.path).empty()) {
+    if (introspect) return introspection(call, standard_interfaces({kIntrospectable, kPeer}));
+    return Result::fail(kUnknownMethod, "No such interface '" + call.interface + "' or method '" +
+                                            call.member + "'");
   }
   return Result::fail(kUnknownObject, "No such object path '" + call.path + "'");
 }
 
-std::string Simulator::introspect(ObjectKind kind, const Unit &unit) const {
-  std::string xml =
-      "<!DOCTYPE node PUBLIC \"-//freedesktop//DTD D-BUS Object Introspection 1.0//EN\"\n"
-      " \"http://www.freedesktop.org/standards/dbus/1.0/introspect.dtd\">\n<node>\n"
-      "  <interface name=\"org.freedesktop.DBus.Properties\"/>\n"
-      "  <interface name=\"org.freedesktop.DBus.Introspectable\"/>\n";
+std::vector<InterfaceInfo> Simulator::object_interfaces(ObjectKind kind, const Unit &unit) const {
+  std::vector<InterfaceInfo> out = standard_interfaces({kProperties, kIntrospectable, kPeer});
   std::vector<std::string> names = members_.interfaces(kind);
   if (kind == ObjectKind::PixdFocus) {
     // The focus interfaces follow the unit's focus kind, members or not.
@@ -586,37 +708,42 @@ std::string Simulator::introspect(ObjectKind kind, const Unit &unit) const {
   }
   for (const std::string &i : names)
     if (kind != ObjectKind::PixdFocus || focus_interface_offered(unit, i))
-      xml += "  <interface name=\"" + i + "\"/>\n";
-  return xml + "</node>\n";
+      out.push_back(members_.describe(kind, i));
+  return out;
 }
 
 Result Simulator::unit_call(ObjectKind kind, guint32 index, const Call &call, GVariant *body) {
   Unit &unit = device_.units[index];
   Context ctx{*this, device_, unit, index};
-  if (call.interface == kIntrospectable && call.member == "Introspect") {
-    if (auto refusal = wrong_arguments(call.member, "()", body)) return *refusal;
-    return Result::ok(g_variant_new("(s)", introspect(kind, unit).c_str()));
-  }
+  if (call.interface == kIntrospectable && call.member == "Introspect")
+    return introspection(call, object_interfaces(kind, unit));
   if (call.interface == kProperties) return properties_call(ctx, kind, call, body);
   const MethodHandler *handler = nullptr;
   if (kind != ObjectKind::PixdFocus || focus_interface_offered(unit, call.interface))
     handler = members_.find_method(kind, call.interface, call.member);
   if (handler == nullptr)
-    return Result::fail(kUnknownMethod, "No such interface '" + call.interface +
-                                            "' or method '" + call.member + "'");
+    return Result::fail(kUnknownMethod, "No such interface '" + call.interface + "' or method '" +
+                                            call.member + "'");
   const std::string &signature = *members_.find_signature(kind, call.interface, call.member);
   if (auto refusal = wrong_arguments(call.member, signature, body)) return *refusal;
-  return (*handler)(ctx, body);
+  Result result = (*handler)(ctx, body);
+  // What Introspect promises is what the model answers.
+  const std::string &reply = *members_.find_reply_signature(kind, call.interface, call.member);
+  if (result.error_name.empty() && !has_signature(result.body.get(), reply)) {
+    const std::string got = result.body ? g_variant_get_type_string(result.body.get()) : "()";
+    g_critical("simulator: %s answered %s, registered with %s", call.member.c_str(), got.c_str(),
+               reply.c_str());
+    return Result::fail("org.freedesktop.DBus.Error.Failed",
+                        call.member + " answered " + got + ", not " + reply);
+  }
+  return result;
 }
 
-Result Simulator::properties_call(Context &ctx, ObjectKind kind, const Call &call,
-                                  GVariant *body) {
-  static const std::map<std::string, std::string> kSignatures = {
-      {"Get", "(ss)"}, {"Set", "(ssv)"}, {"GetAll", "(s)"}};
-  auto known = kSignatures.find(call.member);
-  if (known == kSignatures.end())
+Result Simulator::properties_call(Context &ctx, ObjectKind kind, const Call &call, GVariant *body) {
+  const std::string signature = standard_signature(kProperties, call.member);
+  if (signature.empty())
     return Result::fail(kUnknownMethod, "No such method '" + call.member + "'");
-  if (auto refusal = wrong_arguments(call.member, known->second, body)) return *refusal;
+  if (auto refusal = wrong_arguments(call.member, signature, body)) return *refusal;
   if (kind == ObjectKind::PixdFocus && !focus_interface_offered(ctx.unit, call.prop_interface))
     return Result::fail(kInvalidArgs, "No such interface '" + call.prop_interface + "'");
   if (call.member == "Get") {
@@ -681,8 +808,8 @@ void Simulator::send(GDBusMessage *message, const Answer &answer) {
     fprintf(stderr, "simulator: reply not sent: %s\n", error->message);
     optics::Owned<GDBusMessage> failure(g_dbus_message_new_method_error_literal(
         message, "org.freedesktop.DBus.Error.Failed", error->message));
-    g_dbus_connection_send_message(connection_.get(), failure.get(),
-                                   G_DBUS_SEND_MESSAGE_FLAGS_NONE, nullptr, nullptr);
+    g_dbus_connection_send_message(connection_.get(), failure.get(), G_DBUS_SEND_MESSAGE_FLAGS_NONE,
+                                   nullptr, nullptr);
   }
 }
 

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -102,8 +103,14 @@ struct Match {
   std::string destination, path, interface, member, prop_interface, prop_name;
   static Match method(std::string interface, std::string member);
   static Match get(std::string interface, std::string property);
-  Match &at(std::string p) { path = std::move(p); return *this; }
-  Match &to(std::string d) { destination = std::move(d); return *this; }
+  Match &at(std::string p) {
+    path = std::move(p);
+    return *this;
+  }
+  Match &to(std::string d) {
+    destination = std::move(d);
+    return *this;
+  }
   bool matches(const Call &c) const;
 };
 
@@ -115,10 +122,10 @@ struct Answer {
   std::string error_name, error_message;
 
   static Answer model() { return {}; }
-  static Answer reply(GVariant *body);          // any shape, unchecked
-  static Answer value(GVariant *v);             // a property value, sent as "(v)"
+  static Answer reply(GVariant *body);  // any shape, unchecked
+  static Answer value(GVariant *v);     // a property value, sent as "(v)"
   static Answer error(std::string name, std::string message);
-  static Answer silence();                      // never answered while running
+  static Answer silence();  // never answered while running
 };
 
 // What a member handler produces from the model.
@@ -154,24 +161,55 @@ using PropertySetter = std::function<Result(Context &, GVariant *value)>;
 // tuple type such as "(d)" or "()".
 bool has_signature(GVariant *body, const std::string &signature);
 
+// One argument of a method or one value of its reply: a name for the people
+// and tools that introspect it, and its D-Bus type, one complete type.
+struct Arg {
+  std::string name, type;
+};
+using Args = std::vector<Arg>;
+// The tuple type a message body of these values has, such as "(sas)" or "()".
+std::string signature_of(const Args &args);
+
+// What Introspect tells of one interface of an object.
+struct InterfaceInfo {
+  struct Method {
+    std::string name;
+    Args in, out;
+  };
+  struct Property {
+    std::string name, type;
+    bool writable;
+  };
+  std::string name;
+  std::vector<Method> methods;       // in name order
+  std::vector<Property> properties;  // in name order
+};
+
 // The members the simulator serves, by object kind and interface. Each
-// family registers its own members, each with the signature of what it
-// takes; the machinery stays the same.
+// family registers its own members, each with what it takes and what it
+// answers; the dispatcher checks calls against it and Introspect tells it.
 class Members {
  public:
-  void method(ObjectKind kind, const std::string &interface, const std::string &member,
-              const std::string &signature, MethodHandler handler);
-  // `type` is the property's value type, such as "d" or "(dddd)".
+  void method(ObjectKind kind, const std::string &interface, const std::string &member, Args in,
+              Args out, MethodHandler handler);
+  // `type` is the property's value type, such as "d" or "(dddd)"; a property
+  // with a setter is writable.
   void property(ObjectKind kind, const std::string &interface, const std::string &name,
                 const std::string &type, PropertyGetter getter, PropertySetter setter = nullptr);
   const MethodHandler *find_method(ObjectKind, const std::string &, const std::string &) const;
-  // What a method takes, or a property holds; null for an unknown one.
+  // What a method takes, and what its reply carries, as tuple types; what a
+  // property holds. Null for an unknown one.
   const std::string *find_signature(ObjectKind, const std::string &, const std::string &) const;
+  const std::string *find_reply_signature(ObjectKind, const std::string &,
+                                          const std::string &) const;
   const std::string *find_type(ObjectKind, const std::string &, const std::string &) const;
   const PropertyGetter *find_getter(ObjectKind, const std::string &, const std::string &) const;
   const PropertySetter *find_setter(ObjectKind, const std::string &, const std::string &) const;
+  // The interfaces of a kind of object, in name order.
   std::vector<std::string> interfaces(ObjectKind) const;
   std::vector<std::string> property_names(ObjectKind, const std::string &interface) const;
+  // An interface's methods and properties as registered; empty for an unknown one.
+  InterfaceInfo describe(ObjectKind, const std::string &interface) const;
   // Advances the model by `seconds` of simulated time (motion, searches).
   void ticker(std::function<void(Device &, double seconds)> tick);
   void tick(Device &device, double seconds) const;
@@ -179,7 +217,8 @@ class Members {
  private:
   using Key = std::tuple<ObjectKind, std::string, std::string>;
   struct Method {
-    std::string signature;
+    Args in, out;
+    std::string signature, reply_signature;
     MethodHandler handler;
   };
   struct Getter {
@@ -191,6 +230,17 @@ class Members {
   std::map<Key, PropertySetter> setters_;
   std::vector<std::function<void(Device &, double)>> tickers_;
 };
+
+// The standard interfaces the simulator answers itself, described as the
+// registry describes its own: org.freedesktop.DBus.Properties,
+// .Introspectable, .Peer and .ObjectManager. Null for another name.
+const InterfaceInfo *standard_interface(const std::string &name);
+// The body a standard method takes, such as "(ss)"; "" for an unknown one.
+std::string standard_signature(const std::string &interface, const std::string &member);
+// An Introspect reply: the interfaces, then the child nodes (names relative
+// to the object's path).
+std::string introspection_xml(const std::vector<InterfaceInfo> &interfaces,
+                              const std::vector<std::string> &children);
 
 // Registration of each family's members (one source file each).
 void register_discovery_members(Members &m);
@@ -274,10 +324,16 @@ class Simulator {
   void handle(GDBusMessage *message);
   Answer scripted_answer(const Call &call);
   Result model_answer(const Call &call, GDBusMessage *message);
-  Result managed_objects() const;
+  Result managed_objects();
   Result unit_call(ObjectKind kind, guint32 index, const Call &call, GVariant *body);
   Result properties_call(Context &ctx, ObjectKind kind, const Call &call, GVariant *body);
-  std::string introspect(ObjectKind kind, const Unit &unit) const;
+  // The unit an optics daemon's object path names, if the model has it.
+  std::optional<guint32> unit_at(const std::string &path) const;
+  // Every object path a destination serves, in order.
+  std::vector<std::string> object_paths(const std::string &destination) const;
+  // The interfaces Introspect tells for an object of `kind`.
+  std::vector<InterfaceInfo> object_interfaces(ObjectKind kind, const Unit &unit) const;
+  Result introspection(const Call &call, const std::vector<InterfaceInfo> &interfaces) const;
   void send(GDBusMessage *message, const Answer &answer);
   void send_result(GDBusMessage *message, const Result &result);
   bool own_name(const std::string &name, bool own, GError **error);

@@ -54,7 +54,7 @@ void travel(Unit &u, double seconds) {
 void register_zoom_members(Members &m) {
   const ObjectKind unit = ObjectKind::OpticsdUnit;
 
-  m.method(unit, kZoom, "SetZoomTraceMode", "(s)", [](Context &c, GVariant *params) {
+  m.method(unit, kZoom, "SetZoomTraceMode", {{"mode", "s"}}, {}, [](Context &c, GVariant *params) {
     const char *mode = nullptr;
     g_variant_get(params, "(&s)", &mode);
     const std::string name = mode;
@@ -64,7 +64,7 @@ void register_zoom_members(Members &m) {
     return Result::ok();
   });
 
-  m.method(unit, kZoom, "SetZoomSpeed", "(d)", [](Context &c, GVariant *params) {
+  m.method(unit, kZoom, "SetZoomSpeed", {{"speed", "d"}}, {}, [](Context &c, GVariant *params) {
     const double speed = double_arg(params);
     if (!(speed >= 0 && speed <= 1))
       return Result::invalid_args("Zoom speed " + number(speed) + " outside [0, 1]");
@@ -72,25 +72,27 @@ void register_zoom_members(Members &m) {
     return Result::ok();
   });
 
-  m.method(unit, kZoom, "GetZoomSpeed", "()", [](Context &c, GVariant *) {
+  m.method(unit, kZoom, "GetZoomSpeed", {}, {{"speed", "d"}}, [](Context &c, GVariant *) {
     return Result::ok(g_variant_new("(d)", c.unit.zoom_speed));
   });
 
-  m.method(unit, kZoom, "SetMagnification", "(d)", [](Context &c, GVariant *params) {
-    const double magnification = double_arg(params);
-    const double maximum = max_magnification(c.unit);
-    if (!(magnification >= 1 && magnification <= maximum))
-      return Result::invalid_args("Magnification " + number(magnification) + " outside [1, " +
-                                  number(maximum) + "]");
-    aim(c.device, c.unit, magnification);
-    return Result::ok();
-  });
+  m.method(unit, kZoom, "SetMagnification", {{"magnification", "d"}}, {},
+           [](Context &c, GVariant *params) {
+             const double magnification = double_arg(params);
+             const double maximum = max_magnification(c.unit);
+             if (!(magnification >= 1 && magnification <= maximum))
+               return Result::invalid_args("Magnification " + number(magnification) +
+                                           " outside [1, " + number(maximum) + "]");
+             aim(c.device, c.unit, magnification);
+             return Result::ok();
+           });
 
-  m.method(unit, kZoom, "GetMagnification", "()", [](Context &c, GVariant *) {
-    return Result::ok(g_variant_new("(d)", c.unit.magnification));
-  });
+  m.method(unit, kZoom, "GetMagnification", {}, {{"magnification", "d"}},
+           [](Context &c, GVariant *) {
+             return Result::ok(g_variant_new("(d)", c.unit.magnification));
+           });
 
-  m.method(unit, kZoom, "Stop", "()", [](Context &c, GVariant *) {
+  m.method(unit, kZoom, "Stop", {}, {}, [](Context &c, GVariant *) {
     c.unit.target_magnification = c.unit.magnification;
     return Result::ok();
   });
@@ -101,7 +103,7 @@ void register_zoom_members(Members &m) {
   m.property(unit, kFocus, "FBCSupported", "b",
              [](Context &c) { return g_variant_new_boolean(c.unit.fbc_supported); });
 
-  m.method(unit, kFocus, "SetFBCEnabled", "(b)", [](Context &c, GVariant *params) {
+  m.method(unit, kFocus, "SetFBCEnabled", {{"enabled", "b"}}, {}, [](Context &c, GVariant *params) {
     if (!c.unit.fbc_supported)
       return Result::fail("com.vorn.Error.NotSupported", "FBC is not available on this unit");
     gboolean enabled = FALSE;

@@ -6,13 +6,18 @@
 
 #include <cerrno>
 #include <csignal>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "bus_fixture.h"
 #include "device_config.h"
+#include "lifetime.h"
 #include "programs.h"
+
+OPTICS_OWNED_RELEASE(GDataInputStream, g_object_unref)
+OPTICS_OWNED_RELEASE(GDir, g_dir_close)
 
 using namespace optics_test;
 
@@ -95,6 +100,9 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"NegativeUnits", {"--private", "--units=-1"}, "--units takes 0 to 10"},
         UsageCase{"UnitsWord", {"--private", "--units", "two"}, "--units takes 0 to 10"},
         UsageCase{"Argument", {"--private", "extra"}, "unexpected argument 'extra'"},
+        UsageCase{"AgentTiedToItsStart",
+                  {"--private", "--daemon", "--exit-with-parent"},
+                  "give --daemon or --exit-with-parent, not both"},
         UsageCase{"UnknownOption", {"--bogus"}, "Unknown option --bogus"}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -134,8 +142,8 @@ TEST(SimProgram, HelpAndManPageTellTheSameOptionsAndSignals) {
   const std::string man = file_text(OPTICS_SOURCE_DIR "/sim/optics-sim.1");
   const std::string readme = file_text(OPTICS_SOURCE_DIR "/README.md");
   ASSERT_FALSE(man.empty());
-  for (const char *option :
-       {"private", "address", "units", "config", "instant", "log", "daemon", "print-config"}) {
+  for (const char *option : {"private", "address", "units", "config", "instant", "log", "daemon",
+                             "exit-with-parent", "print-config"}) {
     EXPECT_NE(ran.out.find(std::string("--") + option), std::string::npos) << option;
     std::string in_roff = option;
     for (size_t at = 0; (at = in_roff.find('-', at)) != std::string::npos; at += 2)
@@ -146,6 +154,7 @@ TEST(SimProgram, HelpAndManPageTellTheSameOptionsAndSignals) {
       run_program({"groff", "-man", "-ww", "-z", OPTICS_SOURCE_DIR "/sim/optics-sim.1"}, "");
   EXPECT_EQ(groff.status, 0);
   EXPECT_EQ(groff.err, "");
+  EXPECT_NE(readme.find("--exit-with-parent"), std::string::npos);
   for (const char *signal : {"SIGINT", "SIGTERM", "SIGHUP"}) {
     EXPECT_NE(ran.out.find(signal), std::string::npos) << signal;
     EXPECT_NE(man.find(signal), std::string::npos) << signal;
@@ -274,6 +283,26 @@ bool wait_gone(pid_t pid, int *status = nullptr) {
   return false;
 }
 
+// The processes whose parent is `parent`, by pid, with the name of each.
+std::map<pid_t, std::string> children_of(pid_t parent) {
+  std::map<pid_t, std::string> out;
+  optics::Owned<GDir> proc(g_dir_open("/proc", 0, nullptr));
+  for (const gchar *entry; proc != nullptr && (entry = g_dir_read_name(proc.get())) != nullptr;) {
+    std::string stat = file_text(("/proc/" + std::string(entry) + "/stat").c_str());
+    // pid (name) state ppid ...; the name may hold blanks and parentheses.
+    const size_t close = stat.rfind(") ");
+    if (close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 2));
+    std::string state;
+    pid_t ppid = 0;
+    rest >> state >> ppid;
+    if (ppid == parent)
+      out[static_cast<pid_t>(atoi(entry))] =
+          stat.substr(stat.find('(') + 1, close - stat.find('(') - 1);
+  }
+  return out;
+}
+
 // The ssh-agent style start: the shell finds it and its bus through the two
 // variables it prints, opticsctl reaches the device, and a kill of its pid
 // leaves neither it nor its dbus-daemon behind.
@@ -320,6 +349,113 @@ TEST(SimProgram, DaemonIsFoundByEvalAndEndsWithItsBus) {
   EXPECT_TRUE(wait_gone(bus)) << "dbus-daemon " << bus << " is still running";
   if (!process_gone(sim)) kill(sim, SIGKILL);
   if (!process_gone(bus)) kill(bus, SIGKILL);
+}
+
+// A starter killed outright (SIGKILL, as ctest ends a test past its time)
+// leaves nothing behind when it started optics-sim with --exit-with-parent:
+// optics-sim gets SIGTERM, ends as on a kill, and its dbus-daemon goes with
+// it. Without the option both outlive the starter.
+struct StarterCase {
+  const char *name;
+  bool tied;
+};
+
+void PrintTo(const StarterCase &c, std::ostream *os) { *os << c.name; }
+
+class SimStarterTest : public ::testing::TestWithParam<StarterCase> {};
+
+TEST_P(SimStarterTest, KilledStarterLeavesNoProcessBehind) {
+  // Orphans of the starter become our children, seen and reaped by pid here.
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  const char *script =
+      "\"$1\" --private --instant $2 &\n"
+      "echo \"pid $!\"\n"
+      "wait\n";
+  const char *argv[] = {
+      "sh",   "-c", script, "sh", OPTICS_SIM_FILE, GetParam().tied ? "--exit-with-parent" : "",
+      nullptr};
+  optics::Owned<GError> error;
+  optics::Owned<GSubprocess> starter(
+      g_subprocess_newv(argv, G_SUBPROCESS_FLAGS_STDOUT_PIPE, optics::out(error)));
+  ASSERT_NE(starter, nullptr) << error->message;
+  optics::Owned<GDataInputStream> out(
+      g_data_input_stream_new(g_subprocess_get_stdout_pipe(starter.get())));
+  // The starter's line and optics-sim's, in either order.
+  pid_t sim = 0;
+  std::string address;
+  for (int i = 0; i < 2; i++) {
+    optics::Owned<gchar> line(g_data_input_stream_read_line(out.get(), nullptr, nullptr, nullptr));
+    ASSERT_NE(line, nullptr);
+    const std::string text = line.get();
+    if (text.rfind("pid ", 0) == 0) sim = atoi(text.c_str() + 4);
+    if (text.rfind("DBUS_SYSTEM_BUS_ADDRESS=", 0) == 0) address = text.substr(text.find('=') + 1);
+  }
+  ASSERT_GT(sim, 0);
+  ASSERT_FALSE(address.empty());
+  const pid_t starter_pid = atoi(g_subprocess_get_identifier(starter.get()));
+  // optics-sim is the starter's own child, and its bus is optics-sim's.
+  EXPECT_EQ(children_of(starter_pid).count(sim), 1u);
+  const auto sim_children = children_of(sim);
+  ASSERT_EQ(sim_children.size(), 1u);
+  const pid_t bus = sim_children.begin()->first;
+  EXPECT_EQ(sim_children.begin()->second, "dbus-daemon");
+  {
+    Client client(address);
+    EXPECT_EQ(client.call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                          "NameHasOwner", g_variant_new("(s)", "com.vorn.Optics2")),
+              "(true,)");
+  }
+
+  g_subprocess_force_exit(starter.get());  // SIGKILL: no trap, no cleanup
+  ASSERT_TRUE(g_subprocess_wait(starter.get(), nullptr, optics::out(error)));
+  if (GetParam().tied) {
+    int status = -1;
+    EXPECT_TRUE(wait_gone(sim, &status)) << "optics-sim " << sim << " is still running";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(wait_gone(bus)) << "dbus-daemon " << bus << " is still running";
+  } else {
+    g_usleep(300000);
+    EXPECT_FALSE(process_gone(sim));
+    EXPECT_FALSE(process_gone(bus));
+    kill(sim, SIGTERM);  // it still stops its bus when told
+    EXPECT_TRUE(wait_gone(sim));
+    EXPECT_TRUE(wait_gone(bus));
+  }
+  if (!process_gone(sim)) kill(sim, SIGKILL);
+  if (!process_gone(bus)) kill(bus, SIGKILL);
+}
+
+INSTANTIATE_TEST_SUITE_P(Starters, SimStarterTest,
+                         ::testing::Values(StarterCase{"ExitWithParent", true},
+                                           StarterCase{"Untied", false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A starter that ended before the tie was made is noticed: its child has
+// another parent by then (here this test process, the subreaper), and no
+// signal would ever come.
+TEST(SimLifetime, StarterGoneBeforeTheTieIsNoticed) {
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  const pid_t starter = fork();
+  ASSERT_GE(starter, 0);
+  if (starter == 0) {
+    const pid_t me = getpid();
+    const pid_t child = fork();
+    if (child == 0) {
+      while (getppid() == me) usleep(1000);  // until the starter has ended
+      _exit(optics_sim::exit_with_parent(me, SIGTERM) ? 3 : 4);
+    }
+    _exit(child > 0 ? 0 : 1);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(starter, &status, 0), starter);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  // The orphan is ours now, and our only child.
+  pid_t orphan = -1;
+  while ((orphan = waitpid(-1, &status, 0)) < 0 && errno == EINTR) {
+  }
+  ASSERT_GT(orphan, 0);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 4) << "the tie was taken as made";
 }
 
 // A daemon that cannot serve says why and exits with its status, printing

@@ -120,7 +120,8 @@ std::string TempFile::read() const {
 }
 
 bool SimProcess::start(const std::vector<std::string> &args) {
-  std::vector<std::string> argv{OPTICS_SIM_FILE};
+  // A test process that ctest kills takes its simulator and bus with it.
+  std::vector<std::string> argv{OPTICS_SIM_FILE, "--exit-with-parent"};
   argv.insert(argv.end(), args.begin(), args.end());
   optics::Owned<GSubprocessLauncher> launcher(
       g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE));

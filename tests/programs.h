@@ -49,6 +49,7 @@ class SimProcess {
  public:
   ~SimProcess() { stop(); }
   // Starts it with `args` and waits for its address line; false if none came.
+  // It ends with the test process, however that ends (--exit-with-parent).
   bool start(const std::vector<std::string> &args);
   // Sends `signal`, then waits; the exit status, or -1 when it was not running.
   int stop(int signal = SIGTERM);

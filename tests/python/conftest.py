@@ -55,10 +55,11 @@ class Simulator:
 
 def start_simulator(directory, *options):
     """optics-sim on a private bus of its own; gives the process, the bus address
-    and the file of its log (every call it receives, one a line)."""
+    and the file of its log (every call it receives, one a line). It ends with
+    this process however that ends, killed by a test runner's timeout included."""
     log_path = directory / "optics-sim.log"
     with open(log_path, "w") as log:
-        process = subprocess.Popen([SIM, "--private", "--log", *options],
+        process = subprocess.Popen([SIM, "--private", "--exit-with-parent", "--log", *options],
                                    stdout=subprocess.PIPE, stderr=log, text=True)
     line = process.stdout.readline().strip()
     if not line.startswith("DBUS_SYSTEM_BUS_ADDRESS="):

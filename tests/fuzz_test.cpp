@@ -9,6 +9,7 @@
 
 #include "bus_fixture.h"
 #include "glib_owners.h"
+#include "members.h"
 #include "public_calls.h"
 #include "reply_generator.h"
 
@@ -149,7 +150,7 @@ TEST_F(FuzzTest, DiscoveryTakesAnyObjectManagerReply) {
   const guint32 seed = env_number("OPTICS_FUZZ_SEED", g_random_int());
   printf("fuzz seed %u\n", seed);
   ReplyGenerator gen(seed);
-  const Match objects = Match::method("org.freedesktop.DBus.ObjectManager", "GetManagedObjects");
+  const Match objects = kManagedObjects;
   for (int i = 0; i < 500; i++) {
     sim().clear_scripts();
     sim().script(objects, {gen.answer()});

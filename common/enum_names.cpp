@@ -47,6 +47,7 @@ GType registered_type(const char *what, Fits fits) {
 // A class whose every name is the very string the library's conversion of
 // that value returns: the library's own.
 GType type_named_by(const char *what, const gchar *(*to_string)(gint32)) {
+  to_string(0);  // any conversion, a miss too, makes the library register it
   return registered_type(what, [to_string](const GEnumClass *klass) {
     for (guint i = 0; i < klass->n_values; i++)
       if (to_string(klass->values[i].value) != klass->values[i].value_name) return false;
@@ -57,6 +58,7 @@ GType type_named_by(const char *what, const gchar *(*to_string)(gint32)) {
 // A class whose every name the library's lookup takes to that value; for an
 // enumeration the library converts only from text.
 GType type_read_by(const char *what, gint32 (*to_value)(const gchar *)) {
+  to_value("");  // any lookup of a name, a miss too, makes the library register it
   return registered_type(what, [to_value](const GEnumClass *klass) {
     for (guint i = 0; i < klass->n_values; i++)
       if (to_value(klass->values[i].value_name) != klass->values[i].value) return false;
@@ -85,37 +87,24 @@ std::vector<std::string> names_of(GType type) {
   return names;
 }
 
-// Found once, on first use (thread-safe statics), after a conversion that
-// makes the library register the enumeration.
+// Found once, on first use (thread-safe statics).
 GType daynight_state_type() {
-  static const GType type = [] {
-    enum_utils_daynight_state_to_string(OPTICS_DAYNIGHT_STATE_DAY);  // the library registers it
-    return type_named_by("day/night states", enum_utils_daynight_state_to_string);
-  }();
+  static const GType type = type_named_by("day/night states", enum_utils_daynight_state_to_string);
   return type;
 }
 
 GType daynight_mode_type() {
-  static const GType type = [] {
-    enum_utils_daynight_mode_to_string(OPTICS_DAYNIGHT_MODE_ON);  // the library registers it
-    return type_named_by("day/night modes", enum_utils_daynight_mode_to_string);
-  }();
+  static const GType type = type_named_by("day/night modes", enum_utils_daynight_mode_to_string);
   return type;
 }
 
 GType trace_mode_type() {
-  static const GType type = [] {
-    enum_utils_trace_mode_to_string(OPTICS_ZOOM_TRACE_MODE_OFF);  // the library registers it
-    return type_named_by("zoom trace modes", enum_utils_trace_mode_to_string);
-  }();
+  static const GType type = type_named_by("zoom trace modes", enum_utils_trace_mode_to_string);
   return type;
 }
 
 GType reset_status_type() {
-  static const GType type = [] {
-    enum_utils_string_to_reset_status("");  // the library registers it
-    return type_read_by("reset statuses", enum_utils_string_to_reset_status);
-  }();
+  static const GType type = type_read_by("reset statuses", enum_utils_string_to_reset_status);
   return type;
 }
 

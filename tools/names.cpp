@@ -7,39 +7,32 @@ namespace opticsctl {
 
 namespace {
 
-// The type the library registered for the enumeration.
-GType type_of(Enumeration e) {
+// What the library gives of one enumeration: its registered type, its names.
+struct Source {
+  GType (*type)();
+  const std::vector<std::string> &(*names)();
+};
+
+Source source_of(Enumeration e) {
   switch (e) {
     case Enumeration::DaynightState:
-      return optics_names::daynight_state_type();
+      return {optics_names::daynight_state_type, optics_names::daynight_state_names};
     case Enumeration::DaynightMode:
-      return optics_names::daynight_mode_type();
+      return {optics_names::daynight_mode_type, optics_names::daynight_mode_names};
     case Enumeration::TraceMode:
-      return optics_names::trace_mode_type();
+      return {optics_names::trace_mode_type, optics_names::trace_mode_names};
     case Enumeration::ResetStatus:
-      return optics_names::reset_status_type();
+      return {optics_names::reset_status_type, optics_names::reset_status_names};
   }
   g_assert_not_reached();
 }
 
 }  // namespace
 
-const std::vector<std::string> &names_of(Enumeration e) {
-  switch (e) {
-    case Enumeration::DaynightState:
-      return optics_names::daynight_state_names();
-    case Enumeration::DaynightMode:
-      return optics_names::daynight_mode_names();
-    case Enumeration::TraceMode:
-      return optics_names::trace_mode_names();
-    case Enumeration::ResetStatus:
-      return optics_names::reset_status_names();
-  }
-  g_assert_not_reached();
-}
+const std::vector<std::string> &names_of(Enumeration e) { return source_of(e).names(); }
 
 std::string name_of(Enumeration e, gint32 value) {
-  const gchar *name = optics_names::name_of(type_of(e), value);
+  const gchar *name = optics_names::name_of(source_of(e).type(), value);
   return name != nullptr ? name : "unknown";
 }
 
@@ -47,7 +40,7 @@ std::string name_of(Enumeration e, gint32 value) {
 // modes are only sent, so the library itself has no lookup for them.
 gint32 value_of(Enumeration e, const std::string &text) {
   optics::Owned<gchar> lower(g_ascii_strdown(text.c_str(), -1));
-  return optics_names::value_of(type_of(e), lower.get());
+  return optics_names::value_of(source_of(e).type(), lower.get());
 }
 
 std::string name_list(Enumeration e) {

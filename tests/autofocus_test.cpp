@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "bus_fixture.h"
+#include "members.h"
 
 using namespace optics_test;
 using optics_sim::Answer;
@@ -13,14 +14,6 @@ using optics_sim::FocusKind;
 using optics_sim::Match;
 
 namespace {
-
-constexpr char kContinuous[] = "com.vorn.ContinuousFocus";
-constexpr char kBusy[] = "Error when making dbus call: GDBus.Error:com.vorn.Error.Busy: busy";
-
-const Match kSetEnabled = Match::method(kContinuous, "SetEnabled");
-const Match kSearch = Match::method(kContinuous, "Search");
-const Match kEnabled = Match::get(kContinuous, "Enabled");
-const Match kFromDioptre = Match::method(kContinuous, "GetLegacyFocusPositionFromDioptre");
 
 // Unit 0 continuous, 1 installation, 2 without focus control.
 Device autofocus_device() {
@@ -375,7 +368,7 @@ TEST_F(AutofocusTest, EnabledAndWindowAreWritableProperties) {
         refused.get(), OPTICS_ERROR_DBUS_CALL,
         "Error when making dbus call: GDBus.Error:org.freedesktop.DBus.Error.InvalidArgs"));
   }
-  auto sets = sim().calls(Match::method("org.freedesktop.DBus.Properties", "Set"));
+  auto sets = sim().calls(kPropertiesSet);
   ASSERT_EQ(sets.size(), 4u);
   EXPECT_EQ(sets[0].params_text, "('com.vorn.ContinuousFocus', 'Enabled', <true>)");
 }

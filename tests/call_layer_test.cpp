@@ -2,6 +2,7 @@
 // failures become the library's errors.
 #include "bus_fixture.h"
 #include "glib_owners.h"
+#include "members.h"
 
 using namespace optics_test;
 using optics_sim::Answer;
@@ -11,7 +12,6 @@ using optics_sim::Match;
 namespace {
 
 constexpr char kLost[] = "com.vorn.Error.RequestLost";
-const Match kSetFocus = Match::method("com.vorn.ContinuousFocus", "SetLegacyFocusPosition");
 
 class CallLayerTest : public BusTest {};
 
@@ -42,14 +42,15 @@ TEST_F(CallLayerTest, AddressesImageDaemonPerChannel) {
 
 TEST_F(CallLayerTest, RepeatsOnceAfterLostRequestWithTheSameParameters) {
   start_sim(Device::with_units(1));
-  sim().script(kSetFocus, {Answer::error(kLost, "lost"), Answer::reply(g_variant_new("(b)", TRUE))});
+  sim().script(kSetLegacyFocus,
+               {Answer::error(kLost, "lost"), Answer::reply(g_variant_new("(b)", TRUE))});
   ErrorSlot err;
   optics::Owned<GVariant> reply(dbus_call_pixd(0, "Focus", "com.vorn.ContinuousFocus", "SetLegacyFocusPosition",
                                    g_variant_new("(d)", 0.25), &err));
   ASSERT_NE(reply, nullptr);
   EXPECT_EQ(err.get(), nullptr);
   EXPECT_STREQ(g_variant_get_type_string(reply.get()), "(b)");
-  auto calls = sim().calls(kSetFocus);
+  auto calls = sim().calls(kSetLegacyFocus);
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0].params_text, "(0.25,)");
   EXPECT_EQ(calls[1].params_text, calls[0].params_text);
@@ -57,27 +58,28 @@ TEST_F(CallLayerTest, RepeatsOnceAfterLostRequestWithTheSameParameters) {
 
 TEST_F(CallLayerTest, SecondLostRequestIsReportedNotRepeated) {
   start_sim(Device::with_units(1));
-  sim().script_always(kSetFocus, Answer::error(kLost, "still lost"));
+  sim().script_always(kSetLegacyFocus, Answer::error(kLost, "still lost"));
   ErrorSlot err;
   EXPECT_EQ(dbus_call_pixd(0, "Focus", "com.vorn.ContinuousFocus", "SetLegacyFocusPosition",
                            g_variant_new("(d)", 0.5), &err), nullptr);
   EXPECT_TRUE(IsOpticsError(err.get(), OPTICS_ERROR_DBUS_CALL, "Error when making dbus call: GDBus.Error:com.vorn.Error.RequestLost: still lost"));
-  EXPECT_EQ(sim().count(kSetFocus), 2u);
+  EXPECT_EQ(sim().count(kSetLegacyFocus), 2u);
 }
 
 TEST_F(CallLayerTest, OtherErrorsAreNotRepeated) {
   start_sim(Device::with_units(1));
-  sim().script(kSetFocus, {Answer::error("com.vorn.Error.Busy", "busy"), Answer::reply(g_variant_new("(b)", TRUE))});
+  sim().script(kSetLegacyFocus, {Answer::error("com.vorn.Error.Busy", "busy"),
+                                 Answer::reply(g_variant_new("(b)", TRUE))});
   ErrorSlot err;
   EXPECT_EQ(dbus_call_pixd(0, "Focus", "com.vorn.ContinuousFocus", "SetLegacyFocusPosition",
                            g_variant_new("(d)", 0.5), &err), nullptr);
   EXPECT_TRUE(IsOpticsError(err.get(), OPTICS_ERROR_DBUS_CALL, "Error when making dbus call: GDBus.Error:com.vorn.Error.Busy: busy"));
-  EXPECT_EQ(sim().count(kSetFocus), 1u);
+  EXPECT_EQ(sim().count(kSetLegacyFocus), 1u);
 }
 
 TEST_F(CallLayerTest, OpticsDaemonCallsAreNeverRepeated) {
   start_sim(Device::with_units(1));
-  const Match stop = Match::method("com.vorn.Zoom1", "Stop");
+  const Match stop = kZoomStop;
   sim().script(stop, {Answer::error(kLost, "lost"), Answer::reply(nullptr)});
   ErrorSlot err;
   EXPECT_EQ(dbus_call_opticsd(0, "com.vorn.Zoom1", "Stop", nullptr, &err), nullptr);
@@ -87,7 +89,7 @@ TEST_F(CallLayerTest, OpticsDaemonCallsAreNeverRepeated) {
 
 TEST_F(CallLayerTest, DaemonMessageIsCarriedLiterally) {
   start_sim(Device::with_units(1));
-  sim().script(kSetFocus, {Answer::error("com.vorn.Error.Odd", "50% done %s %d %n")});
+  sim().script(kSetLegacyFocus, {Answer::error("com.vorn.Error.Odd", "50% done %s %d %n")});
   ErrorSlot err;
   EXPECT_EQ(dbus_call_pixd(0, "Focus", "com.vorn.ContinuousFocus", "SetLegacyFocusPosition",
                            g_variant_new("(d)", 0.5), &err), nullptr);
@@ -131,7 +133,7 @@ TEST_F(CallLayerTest, PropertyReadsUnwrapTheValue) {
 
 TEST_F(CallLayerTest, MalformedPropertyRepliesAreInternal) {
   start_sim(Device::with_units(1));
-  const Match get = Match::get("com.vorn.ContinuousFocus", "Enabled");
+  const Match get = kEnabled;
   sim().script(get, {Answer::reply(g_variant_new("()")), Answer::reply(g_variant_new("(b)", TRUE)),
                      Answer::error(kLost, "lost"), Answer::value(g_variant_new_boolean(TRUE))});
   for (int i = 0; i < 2; i++) {
@@ -148,7 +150,7 @@ TEST_F(CallLayerTest, MalformedPropertyRepliesAreInternal) {
 
 TEST_F(CallLayerTest, SetPropertySendsInterfaceNameAndValue) {
   start_sim(Device::with_units(1));
-  const Match set = Match::method("org.freedesktop.DBus.Properties", "Set");
+  const Match set = kPropertiesSet;
   sim().script(set, {Answer::reply(nullptr)});
   ErrorSlot err;
   optics::Owned<GVariant> reply(dbus_set_property_pixd(0, "Focus", "com.vorn.ContinuousFocus", "Enabled",

@@ -3,6 +3,7 @@
 
 #include "bus_fixture.h"
 #include "glib_owners.h"
+#include "members.h"
 
 using namespace optics_test;
 using optics_sim::Answer;
@@ -130,7 +131,7 @@ TEST_F(GateTest, UnitWithoutZoomOrFocus) {
 
 TEST_F(GateTest, ContinuousModeAndQueryFailure) {
   start_unit(true, true, FocusKind::Continuous);
-  sim().script(Match::get("com.vorn.Zoom1", "ControllableZoom"), {Answer::error("com.vorn.Error.Busy", "busy")});
+  sim().script(kControllableZoom, {Answer::error("com.vorn.Error.Busy", "busy")});
   ErrorSlot failed, ok;
   EXPECT_FALSE(optics_utils_is_zoom_supported(0, &failed));
   EXPECT_TRUE(IsOpticsError(failed.get(), OPTICS_ERROR_DBUS_CALL, "Error when making dbus call: GDBus.Error:com.vorn.Error.Busy: busy"));

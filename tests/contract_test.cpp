@@ -6,6 +6,7 @@
 
 #include "bus_fixture.h"
 #include "glib_owners.h"
+#include "members.h"
 #include "public_calls.h"
 
 using namespace optics_test;
@@ -240,7 +241,6 @@ TEST(OutPointerDeathTest, NullOutPointerIsAnAssertion) {
 
 // ---- What every public function checks before anything else ----
 
-const char kInvalidIndex[] = "Invalid parameter value: Invalid optics index";
 const char kNoZoom[] = "Function not supported: Zoom control is not provided";
 const char kNoFocus[] = "Function not supported: Focus control is not provided";
 constexpr Args kBothArgs[] = {Args::Valid, Args::Refused};

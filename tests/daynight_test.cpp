@@ -1,5 +1,6 @@
 // Day/night state and mode, sent and read as their names, and the controllability question.
 #include "bus_fixture.h"
+#include "members.h"
 
 using namespace optics_test;
 using optics_sim::Answer;
@@ -7,14 +8,6 @@ using optics_sim::Device;
 using optics_sim::Match;
 
 namespace {
-
-const char kDayNight[] = "com.vorn.DayNight1";
-const Match kSetState = Match::method(kDayNight, "SetDayNight");
-const Match kGetState = Match::method(kDayNight, "GetDayNight");
-const Match kSetMode = Match::method(kDayNight, "SetDayNightMode");
-const Match kGetMode = Match::method(kDayNight, "GetDayNightMode");
-const Match kControllable = Match::get(kDayNight, "ControllableDayNight");
-const char kInvalidIndex[] = "Invalid parameter value: Invalid optics index";
 
 // Every call to the day/night interface, methods and property reads alike.
 size_t daynight_exchanges(optics_sim::Simulator &sim) {
@@ -32,13 +25,13 @@ TEST_F(DaynightTest, SettersSendValueNames) {
   EXPECT_TRUE(optics_set_daynight_mode(1, OPTICS_DAYNIGHT_MODE_OFF, &err));
   EXPECT_TRUE(optics_set_daynight_mode(1, OPTICS_DAYNIGHT_MODE_AUTO, &err));
   EXPECT_EQ(err.get(), nullptr);
-  auto states = sim().calls(kSetState);
+  auto states = sim().calls(kSetDayNight);
   ASSERT_EQ(states.size(), 2u);
   EXPECT_EQ(states[0].destination, "com.vorn.Optics2");
   EXPECT_EQ(states[0].path, "/com/vorn/Optics1");
   EXPECT_EQ(states[0].params_text, "('night',)");
   EXPECT_EQ(states[1].params_text, "('day',)");
-  auto modes = sim().calls(kSetMode);
+  auto modes = sim().calls(kSetDayNightMode);
   ASSERT_EQ(modes.size(), 3u);
   EXPECT_EQ(modes[0].params_text, "('on',)");
   EXPECT_EQ(modes[1].params_text, "('off',)");
@@ -105,13 +98,13 @@ class DaynightReplyTest : public BusTest, public ::testing::WithParamInterface<R
 TEST_P(DaynightReplyTest, ReplyIsReadByName) {
   const ReplyCase &c = GetParam();
   start_sim(Device::with_units(2));
-  sim().script(c.mode ? kGetMode : kGetState, {Answer::reply(c.reply())});
+  sim().script(c.mode ? kGetDayNightMode : kGetDayNight, {Answer::reply(c.reply())});
   ErrorSlot err;
   gint32 out = 42;
   const gboolean ok =
       c.mode ? optics_get_daynight_mode(1, reinterpret_cast<OpticsDaynightMode *>(&out), &err)
              : optics_get_daynight_state(1, reinterpret_cast<OpticsDaynightState *>(&out), &err);
-  auto sent = sim().calls(c.mode ? kGetMode : kGetState);
+  auto sent = sim().calls(c.mode ? kGetDayNightMode : kGetDayNight);
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].path, "/com/vorn/Optics1");
   EXPECT_EQ(sent[0].params_text, "()");
@@ -163,11 +156,11 @@ TEST_F(DaynightTest, StateAndModeRoundTripThroughTheDaemon) {
 
 TEST_F(DaynightTest, SetRepliesAreNotReadAndRefusalsAreCalls) {
   start_sim(Device::with_units(1));
-  sim().script(kSetState, {Answer::reply(g_variant_new("(si)", "odd", 3))});
+  sim().script(kSetDayNight, {Answer::reply(g_variant_new("(si)", "odd", 3))});
   ErrorSlot err;
   EXPECT_TRUE(optics_set_daynight_state(0, OPTICS_DAYNIGHT_STATE_NIGHT, &err));
   EXPECT_EQ(err.get(), nullptr);
-  sim().script(kSetMode, {Answer::error("com.vorn.Error.Busy", "busy")});
+  sim().script(kSetDayNightMode, {Answer::error("com.vorn.Error.Busy", "busy")});
   EXPECT_FALSE(optics_set_daynight_mode(0, OPTICS_DAYNIGHT_MODE_AUTO, &err));
   EXPECT_TRUE(IsOpticsError(err.get(), OPTICS_ERROR_DBUS_CALL,
                             "Error when making dbus call: GDBus.Error:com.vorn.Error.Busy: busy"));
@@ -184,13 +177,13 @@ TEST_F(DaynightTest, ControllableIsTheAnswerItself) {
   EXPECT_EQ(no.get(), nullptr);
   EXPECT_FALSE(optics_is_daynight_controllable(2, &index));
   EXPECT_TRUE(IsOpticsError(index.get(), OPTICS_ERROR_INVALID_PARAMETER, kInvalidIndex));
-  auto reads = sim().calls(kControllable);
+  auto reads = sim().calls(kControllableDayNight);
   ASSERT_EQ(reads.size(), 2u);
   EXPECT_EQ(reads[1].path, "/com/vorn/Optics1");
   EXPECT_EQ(reads[1].params_text, "('com.vorn.DayNight1', 'ControllableDayNight')");
 
-  sim().script(kControllable, {Answer::value(g_variant_new_string("true")),
-                               Answer::error("com.vorn.Error.Busy", "busy")});
+  sim().script(kControllableDayNight, {Answer::value(g_variant_new_string("true")),
+                                       Answer::error("com.vorn.Error.Busy", "busy")});
   ErrorSlot wrong_type, failed;
   EXPECT_FALSE(optics_is_daynight_controllable(0, &wrong_type));
   EXPECT_TRUE(IsOpticsError(wrong_type.get(), OPTICS_ERROR_INTERNAL, "Unspecified internal error"));
@@ -218,10 +211,10 @@ TEST_F(DaynightTest, NoGateEvenForAFixedUnit) {
   EXPECT_TRUE(IsOpticsError(set_state.get(), OPTICS_ERROR_DBUS_CALL,
                             "Error when making dbus call: GDBus.Error:com.vorn.Error.NotSupported: "
                             "Day/night is not controllable"));
-  EXPECT_EQ(sim().count(kSetState), 1u);
-  EXPECT_EQ(sim().count(kControllable), 0u);
-  EXPECT_EQ(sim().count(Match::get("com.vorn.Zoom1", "ControllableZoom")), 0u);
-  EXPECT_EQ(sim().count(Match::get("com.vorn.Focus1", "ControllableFocus")), 0u);
+  EXPECT_EQ(sim().count(kSetDayNight), 1u);
+  EXPECT_EQ(sim().count(kControllableDayNight), 0u);
+  EXPECT_EQ(sim().count(kControllableZoom), 0u);
+  EXPECT_EQ(sim().count(kControllableFocus), 0u);
 }
 
 TEST_F(DaynightTest, SimulatorRefusesUnknownNames) {

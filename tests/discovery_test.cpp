@@ -1,6 +1,7 @@
 // Unit discovery and the capability record: what is asked, what is cached.
 #include "bus_fixture.h"
 #include "glib_owners.h"
+#include "members.h"
 
 using namespace optics_test;
 using optics_sim::Answer;
@@ -9,11 +10,6 @@ using optics_sim::FocusKind;
 using optics_sim::Match;
 
 namespace {
-
-const Match kManagedObjects = Match::method("org.freedesktop.DBus.ObjectManager", "GetManagedObjects");
-const Match kControllableZoom = Match::get("com.vorn.Zoom1", "ControllableZoom");
-const Match kControllableFocus = Match::get("com.vorn.Focus1", "ControllableFocus");
-const Match kIntrospect = Match::method("org.freedesktop.DBus.Introspectable", "Introspect");
 
 // An object-manager reply listing exactly these paths.
 GVariant *objects_reply(std::initializer_list<const char *> paths) {

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "bus_fixture.h"
+#include "members.h"
 
 using namespace optics_test;
 using optics_sim::Answer;
@@ -10,14 +11,6 @@ using optics_sim::FocusKind;
 using optics_sim::Match;
 
 namespace {
-
-const Match kMinMargin = Match::get("com.vorn.Focus1", "MinMarginDioptre");
-const Match kMaxMargin = Match::get("com.vorn.Focus1", "MaxMarginDioptre");
-const Match kIsMoving = Match::get("com.vorn.Focus1", "isMoving");
-const Match kStop = Match::method("com.vorn.Focus1", "Stop");
-const Match kIrCompensation = Match::method("com.vorn.Focus1", "SetEnabledIrCompensation");
-const Match kControllableFocus = Match::get("com.vorn.Focus1", "ControllableFocus");
-const char kBusy[] = "Error when making dbus call: GDBus.Error:com.vorn.Error.Busy: busy";
 
 // Unit 0 with focus control, unit 1 with neither zoom nor focus.
 Device focus_and_fixed() {
@@ -161,14 +154,14 @@ TEST_F(DriveTest, StopSendsNoArguments) {
   ErrorSlot err;
   EXPECT_TRUE(optics_stop_focus(1, &err));
   EXPECT_EQ(err.get(), nullptr);
-  auto stops = sim().calls(kStop);
+  auto stops = sim().calls(kFocusStop);
   ASSERT_EQ(stops.size(), 1u);
   EXPECT_EQ(stops[0].destination, "com.vorn.Optics2");
   EXPECT_EQ(stops[0].path, "/com/vorn/Optics1");
   EXPECT_EQ(stops[0].params_text, "()");
   EXPECT_FALSE(sim().with_device([](Device &d) { return d.units[1].focus_moving; }));
 
-  sim().script(kStop, {Answer::error("com.vorn.Error.Busy", "busy")});
+  sim().script(kFocusStop, {Answer::error("com.vorn.Error.Busy", "busy")});
   ErrorSlot failed;
   EXPECT_FALSE(optics_stop_focus(1, &failed));
   EXPECT_TRUE(IsOpticsError(failed.get(), OPTICS_ERROR_DBUS_CALL, kBusy));

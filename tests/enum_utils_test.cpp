@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "enum_names.h"
 #include "glib_owners.h"
 #include "optics_lowlevel.h"
 
@@ -130,6 +131,39 @@ TEST(EnumUtils, FirstConversionRegistersThatTypeAndNoOther) {
   EXPECT_EQ(klass->n_values, 7u);
   EXPECT_STREQ(g_enum_get_value(klass, 2)->value_name, "error:zoom");
   EXPECT_EQ(g_enum_get_value(klass, 2)->value_nick, nullptr);
+}
+
+// The names the simulator and opticsctl use come from the classes the
+// library registered, found by type, and read by value, gaps and all.
+TEST(EnumNames, ReadTheLibrarysRegisteredClasses) {
+  const GType types[] = {optics_names::daynight_state_type(), optics_names::daynight_mode_type(),
+                         optics_names::trace_mode_type(), optics_names::reset_status_type()};
+  EXPECT_EQ(types[0], g_type_from_name("DaynightStates"));
+  EXPECT_EQ(types[1], g_type_from_name("DaynightModes"));
+  EXPECT_EQ(types[2], g_type_from_name("ZoomTraceModes"));
+  EXPECT_EQ(types[3], g_type_from_name("ResetStatuses"));
+  EXPECT_EQ(optics_names::reset_status_names(),
+            (std::vector<std::string>{"ready", "progressing", "error:zoom", "error:focus",
+                                      "temperature", "not_ready", "cancelled"}));
+  EXPECT_EQ(optics_names::trace_mode_names(), (std::vector<std::string>{"off", "max", "const"}));
+  EXPECT_EQ(optics_names::reset_status_name(OPTICS_RESET_STATUS_CANCELLED), "cancelled");
+  // The library's own strings, not copies of them.
+  EXPECT_EQ(optics_names::name_of(optics_names::daynight_mode_type(), OPTICS_DAYNIGHT_MODE_AUTO),
+            enum_utils_daynight_mode_to_string(OPTICS_DAYNIGHT_MODE_AUTO));
+  EXPECT_THROW(optics_names::daynight_state_name(static_cast<OpticsDaynightState>(2)),
+               std::out_of_range);
+
+  // An enumeration with a gap and out of order: every value is named, none is invented.
+  static const GEnumValue gapped[] = {
+      {5, "five", nullptr}, {0, "zero", nullptr}, {2, "two", nullptr}, {0, nullptr, nullptr}};
+  const GType type = g_enum_register_static("OpticsTestGapped", gapped);
+  EXPECT_EQ(optics_names::names_of(type), (std::vector<std::string>{"zero", "two", "five"}));
+  EXPECT_STREQ(optics_names::name_of(type, 5), "five");
+  EXPECT_EQ(optics_names::name_of(type, 1), nullptr);
+  EXPECT_EQ(optics_names::name_of(type, 3), nullptr);
+  EXPECT_EQ(optics_names::value_of(type, "two"), 2);
+  EXPECT_EQ(optics_names::value_of(type, "one"), -1);
+  EXPECT_EQ(optics_names::value_of(type, nullptr), -1);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bus_fixture.h"
+#include "members.h"
 
 using namespace optics_test;
 using optics_sim::Answer;
@@ -25,17 +26,11 @@ struct Exchange {
   const char *wrong_type;  // a reply of another type that it must refuse; nullptr: reply unread
 };
 
-const Exchange kObjects{"GetManagedObjects",
-                        Match::method("org.freedesktop.DBus.ObjectManager", "GetManagedObjects"),
-                        false, "(s)"};
-const Exchange kZoomControl{"ControllableZoom", Match::get("com.vorn.Zoom1", "ControllableZoom"),
-                            true, "s"};
-const Exchange kFocusControl{"ControllableFocus",
-                             Match::get("com.vorn.Focus1", "ControllableFocus"), true, "s"};
-const Exchange kIntrospect{
-    "Introspect", Match::method("org.freedesktop.DBus.Introspectable", "Introspect"), false, "(i)"};
-const Exchange kMaximum{"MaxMagnification", Match::get("com.vorn.Zoom1", "MaxMagnification"), true,
-                        "s"};
+const Exchange kObjects{"GetManagedObjects", kManagedObjects, false, "(s)"};
+const Exchange kZoomControl{"ControllableZoom", kControllableZoom, true, "s"};
+const Exchange kFocusControl{"ControllableFocus", kControllableFocus, true, "s"};
+const Exchange kFocusMode{"Introspect", kIntrospect, false, "(i)"};
+const Exchange kMaximum{"MaxMagnification", kMaxMagnification, true, "s"};
 
 // Out-values start as sentinels; `untouched` tells whether they still are.
 struct Outcome {
@@ -50,7 +45,7 @@ struct Row {
   std::function<Outcome(GError **)> call;
 };
 
-const std::vector<Exchange> kCold = {kObjects, kZoomControl, kFocusControl, kIntrospect};
+const std::vector<Exchange> kCold = {kObjects, kZoomControl, kFocusControl, kFocusMode};
 
 std::vector<Exchange> cold_then(const Exchange &e) {
   std::vector<Exchange> all = kCold;
@@ -74,25 +69,20 @@ const std::vector<Row> &rows() {
          return Outcome{
              ok, caps.zoom_supported == 0x5a5a5a5a && caps.autofocus_supported == 0x5a5a5a5a};
        }},
-      {"optics_get_zoom_speed", false,
-       cold_then({"GetZoomSpeed", Match::method("com.vorn.Zoom1", "GetZoomSpeed"), false, "(s)"}),
+      {"optics_get_zoom_speed", false, cold_then({"GetZoomSpeed", kGetZoomSpeed, false, "(s)"}),
        [](GError **e) { return one_double(optics_get_zoom_speed, e); }},
       {"optics_get_focus", false,
-       cold_then({"GetLegacyFocusPosition",
-                  Match::method("com.vorn.ContinuousFocus", "GetLegacyFocusPosition"), false,
-                  "(s)"}),
+       cold_then({"GetLegacyFocusPosition", kGetLegacyFocus, false, "(s)"}),
        [](GError **e) { return one_double(optics_get_focus, e); }},
       {"optics_set_zoom",
        true,
-       {kMaximum,
-        {"SetMagnification", Match::method("com.vorn.Zoom1", "SetMagnification"), false, nullptr}},
+       {kMaximum, {"SetMagnification", kSetMagnification, false, nullptr}},
        [](GError **e) {
          return Outcome{optics_set_zoom(0, 0.5, e), true};
        }},
       {"optics_get_zoom",
        true,
-       {kMaximum,
-        {"GetMagnification", Match::method("com.vorn.Zoom1", "GetMagnification"), false, "(s)"}},
+       {kMaximum, {"GetMagnification", kGetMagnification, false, "(s)"}},
        [](GError **e) { return one_double(optics_get_zoom, e); }},
       {"optics_get_magnification_limits",
        true,
@@ -104,24 +94,23 @@ const std::vector<Row> &rows() {
        }},
       {"optics_enable_FBC",
        true,
-       {{"FBCSupported", Match::get("com.vorn.Focus1", "FBCSupported"), true, "s"},
-        {"SetFBCEnabled", Match::method("com.vorn.Focus1", "SetFBCEnabled"), false, nullptr},
+       {{"FBCSupported", kFbcSupported, true, "s"},
+        {"SetFBCEnabled", kSetFbc, false, nullptr},
         kMaximum},
        [](GError **e) {
          return Outcome{optics_enable_FBC(0, TRUE, e), true};
        }},
       {"optics_enable_continuous_autofocus",
        true,
-       {{"SetEnabled", Match::method("com.vorn.ContinuousFocus", "SetEnabled"), false, nullptr},
-        {"Search", Match::method("com.vorn.ContinuousFocus", "Search"), false, nullptr}},
+       {{"SetEnabled", kSetEnabled, false, nullptr}, {"Search", kSearch, false, nullptr}},
        [](GError **e) {
          return Outcome{optics_enable_continuous_autofocus(0, TRUE, e), true};
        }},
       // The minimum's type is checked only once both are read (see drive_test).
       {"optics_get_uncompensated_margin_dioptre_limits",
        true,
-       {{"MinMarginDioptre", Match::get("com.vorn.Focus1", "MinMarginDioptre"), true, nullptr},
-        {"MaxMarginDioptre", Match::get("com.vorn.Focus1", "MaxMarginDioptre"), true, "s"}},
+       {{"MinMarginDioptre", kMinMargin, true, nullptr},
+        {"MaxMarginDioptre", kMaxMargin, true, "s"}},
        [](GError **e) {
          double lo = kSentinel, hi = kSentinel;
          const gboolean ok = optics_get_uncompensated_margin_dioptre_limits(0, &lo, &hi, e);

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "bus_fixture.h"
+#include "members.h"
 
 using namespace optics_test;
 using optics_sim::Answer;
@@ -12,7 +13,6 @@ namespace {
 
 constexpr char kServiceUnknown[] =
     "Error when making dbus call: GDBus.Error:org.freedesktop.DBus.Error.ServiceUnknown: ";
-const Match kIntrospect = Match::method("org.freedesktop.DBus.Introspectable", "Introspect");
 
 class FaultTest : public BusTest {};
 
@@ -51,7 +51,7 @@ TEST_F(FaultTest, ImageDaemonLeavesAndComesBack) {
 // default timeout, then fails like any other call.
 TEST_F(FaultTest, SilentDaemonTimesOut) {
   start_sim(Device::with_units(1));
-  sim().script_always(Match::get("com.vorn.Zoom1", "ControllableZoom"), Answer::silence());
+  sim().script_always(kControllableZoom, Answer::silence());
   OpticsCapabilities caps;
   ErrorSlot err;
   const gint64 start = g_get_monotonic_time();
@@ -88,8 +88,7 @@ TEST_F(FaultTest, LargeRepliesAreReadOrRefusedWithoutHarm) {
   GVariantBuilder doubles;
   g_variant_builder_init(&doubles, G_VARIANT_TYPE("ad"));
   for (int i = 0; i < 500000; i++) g_variant_builder_add(&doubles, "d", 1.0 * i);
-  sim().script(Match::get("com.vorn.Focus1", "ControllableFocus"),
-               {Answer::value(g_variant_builder_end(&doubles))});
+  sim().script(kControllableFocus, {Answer::value(g_variant_builder_end(&doubles))});
   EXPECT_FALSE(dbus_opticsd_focus_is_focus_controllable(0, &err));
   EXPECT_TRUE(IsOpticsError(err.get(), OPTICS_ERROR_INTERNAL, "Unspecified internal error"));
 }
@@ -109,8 +108,7 @@ TEST_F(FaultTest, ObjectManagerWithManyObjects) {
     g_variant_builder_init(&ifaces, G_VARIANT_TYPE("a{sa{sv}}"));
     g_variant_builder_add(&objects, "{oa{sa{sv}}}", p, &ifaces);
   }
-  sim().script(Match::method("org.freedesktop.DBus.ObjectManager", "GetManagedObjects"),
-               {Answer::reply(g_variant_new("(a{oa{sa{sv}}})", &objects))});
+  sim().script(kManagedObjects, {Answer::reply(g_variant_new("(a{oa{sa{sv}}})", &objects))});
   ErrorSlot err;
   EXPECT_EQ(dbus_opticsd_optics_get_nbr_of_optics(&err), 3);
   EXPECT_EQ(err.get(), nullptr);

@@ -1,6 +1,7 @@
 // The FBC switch: the daemon's support answer, the switch, and the refresh of
 // the maximum magnification that the zoom mapping rests on.
 #include "bus_fixture.h"
+#include "members.h"
 
 using namespace optics_test;
 using optics_sim::Answer;
@@ -8,13 +9,6 @@ using optics_sim::Device;
 using optics_sim::Match;
 
 namespace {
-
-constexpr char kFocus[] = "com.vorn.Focus1";
-const Match kSupported = Match::get(kFocus, "FBCSupported");
-const Match kSwitch = Match::method(kFocus, "SetFBCEnabled");
-const Match kMaxMagnification = Match::get("com.vorn.Zoom1", "MaxMagnification");
-const Match kSetMagnification = Match::method("com.vorn.Zoom1", "SetMagnification");
-constexpr char kBusy[] = "Error when making dbus call: GDBus.Error:com.vorn.Error.Busy: busy";
 
 // A zoom lens from 1 to 10, 20 with FBC on.
 Device fbc_unit() {
@@ -46,9 +40,9 @@ TEST_F(FbcTest, SwitchesThenRefreshesTheMaximumBothWays) {
     // The first round also discovers the unit; the last three are the switch.
     ASSERT_GE(calls.size(), 3u);
     calls.erase(calls.begin(), calls.end() - 3);
-    EXPECT_TRUE(kSupported.matches(calls[0]));
+    EXPECT_TRUE(kFbcSupported.matches(calls[0]));
     EXPECT_EQ(calls[0].params_text, "('com.vorn.Focus1', 'FBCSupported')");
-    EXPECT_TRUE(kSwitch.matches(calls[1]));
+    EXPECT_TRUE(kSetFbc.matches(calls[1]));
     EXPECT_EQ(calls[1].params_text, r.params);
     EXPECT_TRUE(kMaxMagnification.matches(calls[2]));
     for (const auto &c : calls) EXPECT_EQ(c.path, "/com/vorn/Optics0");
@@ -81,8 +75,8 @@ TEST_F(FbcTest, NotSupportedSwitchesNothing) {
     EXPECT_TRUE(
         IsOpticsError(err.get(), OPTICS_ERROR_NOT_SUPPORTED, "Function not supported: FBC is not supported in opticsd"));
   }
-  EXPECT_EQ(sim().count(kSupported), 3u);
-  EXPECT_EQ(sim().count(kSwitch), 0u);
+  EXPECT_EQ(sim().count(kFbcSupported), 3u);
+  EXPECT_EQ(sim().count(kSetFbc), 0u);
   EXPECT_EQ(sim().count(kMaxMagnification), 0u);
 }
 
@@ -99,25 +93,25 @@ TEST_F(FbcTest, FailedSupportReadKeepsItsOwnError) {
   };
   for (const auto &r : rows) {
     SCOPED_TRACE(r.what);
-    sim().script(kSupported, {r.answer});
+    sim().script(kFbcSupported, {r.answer});
     ErrorSlot err;
     EXPECT_FALSE(optics_enable_FBC(0, TRUE, &err));
     EXPECT_TRUE(IsOpticsError(err.get(), r.code, r.message));
   }
-  EXPECT_EQ(sim().count(kSwitch), 0u);
+  EXPECT_EQ(sim().count(kSetFbc), 0u);
   ErrorSlot index;
   EXPECT_FALSE(optics_enable_FBC(1, TRUE, &index));
   EXPECT_TRUE(IsOpticsError(index.get(), OPTICS_ERROR_INVALID_PARAMETER, "Invalid parameter value: Invalid optics index"));
-  EXPECT_EQ(sim().count(kSupported), 2u);
+  EXPECT_EQ(sim().count(kFbcSupported), 2u);
 }
 
 TEST_F(FbcTest, RefusedSwitchIsNotFollowedByARefresh) {
   start_sim(fbc_unit());
-  sim().script(kSwitch, {Answer::error("com.vorn.Error.Busy", "busy")});
+  sim().script(kSetFbc, {Answer::error("com.vorn.Error.Busy", "busy")});
   ErrorSlot err;
   EXPECT_FALSE(optics_enable_FBC(0, TRUE, &err));
   EXPECT_TRUE(IsOpticsError(err.get(), OPTICS_ERROR_DBUS_CALL, kBusy));
-  EXPECT_EQ(sim().count(kSwitch), 1u);
+  EXPECT_EQ(sim().count(kSetFbc), 1u);
   EXPECT_EQ(sim().count(kMaxMagnification), 0u);
   EXPECT_EQ(max_magnifications, nullptr);
 }
@@ -133,7 +127,7 @@ TEST_F(FbcTest, FailedRefreshLeavesTheSwitchMadeAndTheCacheAsItWas) {
   EXPECT_TRUE(IsOpticsError(err.get(), OPTICS_ERROR_UNEXPECTED_RETURN,
                             "Unexpected DBus return value: Invalid max magnification: 0.500000"));
   EXPECT_TRUE(sim().with_device([](Device &d) { return d.units[0].fbc_enabled; }));
-  EXPECT_EQ(sim().count(kSwitch), 1u);
+  EXPECT_EQ(sim().count(kSetFbc), 1u);
   EXPECT_EQ(max_magnifications[0], 10.0);
   sim().clear_log();
   ASSERT_TRUE(optics_get_magnification_limits(0, &lo, &hi, &warm));
@@ -149,12 +143,12 @@ TEST_F(FbcTest, NeedsNeitherFocusNorZoomControl) {
   ErrorSlot err;
   EXPECT_TRUE(optics_enable_FBC(0, TRUE, &err));
   EXPECT_EQ(err.get(), nullptr);
-  EXPECT_EQ(sim().count(kSwitch), 1u);
+  EXPECT_EQ(sim().count(kSetFbc), 1u);
   EXPECT_EQ(sim().count(kMaxMagnification), 1u);
   EXPECT_EQ(max_magnifications[0], 20.0);
   // No gate at all: the capabilities were never asked for.
-  EXPECT_EQ(sim().count(Match::get(kFocus, "ControllableFocus")), 0u);
-  EXPECT_EQ(sim().count(Match::get("com.vorn.Zoom1", "ControllableZoom")), 0u);
+  EXPECT_EQ(sim().count(kControllableFocus), 0u);
+  EXPECT_EQ(sim().count(kControllableZoom), 0u);
 }
 
 }  // namespace

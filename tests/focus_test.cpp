@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "bus_fixture.h"
+#include "members.h"
 
 using namespace optics_test;
 using optics_sim::Answer;
@@ -13,10 +14,6 @@ using optics_sim::FocusKind;
 using optics_sim::Match;
 
 namespace {
-
-constexpr char kContinuous[] = "com.vorn.ContinuousFocus";
-constexpr char kInstallation[] = "com.vorn.InstallationFocus";
-constexpr char kBusy[] = "Error when making dbus call: GDBus.Error:com.vorn.Error.Busy: busy";
 
 // Unit 0 continuous, 1 installation, 2 without focus control, 3 whose focus
 // object offers neither focus interface.
@@ -333,17 +330,14 @@ TEST_F(FocusTest, RepliesOfAnotherTypeAreInternalErrors) {
     Match match;
     Answer answer;
   } rows[] = {
-      {Match::method(kContinuous, "SetLegacyFocusPosition"), Answer::reply(g_variant_new("()"))},
-      {Match::method(kContinuous, "SetLegacyFocusPosition"),
-       Answer::reply(g_variant_new("(d)", 1.0))},
-      {Match::method(kContinuous, "GetLegacyFocusPosition"),
-       Answer::reply(g_variant_new("(b)", TRUE))},
-      {Match::method(kContinuous, "GetLegacyFocusPosition"), Answer::reply(g_variant_new("()"))},
-      {Match::get(kContinuous, "FocusWindow"),
-       Answer::value(g_variant_new("(ddd)", 0.0, 0.0, 1.0))},
-      {Match::get(kContinuous, "FocusWindow"), Answer::value(g_variant_new("(iiii)", 0, 0, 1, 1))},
-      {Match::get(kContinuous, "FocusWindow"), Answer::value(g_variant_new_double(0.5))},
-      {Match::get(kContinuous, "FocusWindow"), Answer::reply(g_variant_new("()"))},
+      {kSetLegacyFocus, Answer::reply(g_variant_new("()"))},
+      {kSetLegacyFocus, Answer::reply(g_variant_new("(d)", 1.0))},
+      {kGetLegacyFocus, Answer::reply(g_variant_new("(b)", TRUE))},
+      {kGetLegacyFocus, Answer::reply(g_variant_new("()"))},
+      {kFocusWindow, Answer::value(g_variant_new("(ddd)", 0.0, 0.0, 1.0))},
+      {kFocusWindow, Answer::value(g_variant_new("(iiii)", 0, 0, 1, 1))},
+      {kFocusWindow, Answer::value(g_variant_new_double(0.5))},
+      {kFocusWindow, Answer::reply(g_variant_new("()"))},
   };
   for (const auto &row : rows) {
     sim().clear_scripts();
@@ -366,7 +360,7 @@ TEST_F(FocusTest, RepliesOfAnotherTypeAreInternalErrors) {
 
 TEST_F(FocusTest, LostRequestIsRepeatedWithTheSameValue) {
   warm(0);
-  const Match set = Match::method(kContinuous, "SetLegacyFocusPosition");
+  const Match set = kSetLegacyFocus;
   sim().script(set, {Answer::error("com.vorn.Error.RequestLost", "lost")});
   ErrorSlot err;
   EXPECT_TRUE(optics_set_focus(0, 0.75, &err));

@@ -5,6 +5,7 @@
 
 #include "bus_fixture.h"
 #include "glib_owners.h"
+#include "members.h"
 
 using namespace optics_test;
 using optics_sim::Answer;
@@ -13,7 +14,6 @@ using optics_sim::Match;
 
 namespace {
 
-const Match kGetMany = Match::method("com.vorn.ExtendedProperties", "GetMany");
 const char kNames[] =
     "('com.vorn.FieldOfView', ['WideHorizontal', 'WideVertical', 'TeleHorizontal', "
     "'TeleVertical'])";
@@ -181,9 +181,9 @@ TEST_F(FovTest, NoGateForAFixedUnit) {
   EXPECT_TRUE(optics_get_fov_limits(0, &wh, &wv, &th, &tv, &err));
   EXPECT_EQ(err.get(), nullptr);
   EXPECT_EQ(wh, 60.0);
-  EXPECT_EQ(sim().count(Match::get("com.vorn.Zoom1", "ControllableZoom")), 0u);
-  EXPECT_EQ(sim().count(Match::get("com.vorn.Focus1", "ControllableFocus")), 0u);
-  EXPECT_EQ(sim().count(Match::method("org.freedesktop.DBus.Introspectable", "Introspect")), 0u);
+  EXPECT_EQ(sim().count(kControllableZoom), 0u);
+  EXPECT_EQ(sim().count(kControllableFocus), 0u);
+  EXPECT_EQ(sim().count(kIntrospect), 0u);
 }
 
 TEST_F(FovTest, IndexAndDaemonFailures) {

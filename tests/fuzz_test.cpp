@@ -9,6 +9,7 @@
 
 #include "bus_fixture.h"
 #include "glib_owners.h"
+#include "members.h"
 #include "public_calls.h"
 #include "reply_generator.h"
 
@@ -20,64 +21,26 @@ using optics_sim::Match;
 
 namespace {
 
-constexpr double kSentinel = -7777.25;
-constexpr gint32 kIntSentinel = 0x5a5a5a5a;
+using namespace public_calls_detail;
 
-struct Outcome {
-  gboolean ok;
-  bool untouched;   // every out-value still holds its sentinel
-  bool in_range;    // every out-value inside its contract (read only when ok)
-  bool answer_not_success = false;
-};
+using Target = std::function<PublicOutcome(guint32 unit, GError **error)>;
 
-using Target = std::function<Outcome(guint32 unit, GError **error)>;
-
-[[maybe_unused]] bool unit_range(double v) { return v >= 0.0 && v <= 1.0; }
-bool is_bool(gboolean b) { return b == TRUE || b == FALSE; }
-
-struct Doubles {
-  double v[4] = {kSentinel, kSentinel, kSentinel, kSentinel};
-  bool untouched() const {
-    for (double d : v)
-      if (d != kSentinel) return false;
-    return true;
-  }
-};
-
-[[maybe_unused]] Outcome one_double(gboolean (*f)(guint32, gdouble *, GError **), bool (*range)(double),
-                   guint32 unit, GError **error) {
-  double out = kSentinel;
-  gboolean ok = f(unit, &out, error);
-  return {ok, out == kSentinel, ok && range(out)};
-}
-
-[[maybe_unused]] Outcome one_bool(gboolean (*f)(guint32, gboolean *, GError **), guint32 unit, GError **error) {
-  gboolean out = kIntSentinel;
-  gboolean ok = f(unit, &out, error);
-  return {ok, out == kIntSentinel, ok && is_bool(out)};
-}
-
-Outcome no_out(gboolean ok) { return {ok, true, true}; }
-
-Outcome answer(gboolean yes) {
-  Outcome o{yes, true, true};
-  o.answer_not_success = true;
-  return o;
-}
-
-// The targets, by name. Each call runs against whatever the generator scripted.
+// The targets, by name: the lower layers' functions that the public ones
+// stand on, then every public function. Each call runs against whatever the
+// generator scripted.
 std::vector<std::pair<const char *, Target>> targets() {
   std::vector<std::pair<const char *, Target>> t;
   auto add = [&](const char *name, Target f) { t.emplace_back(name, std::move(f)); };
 
   add("dbus_get_property_opticsd", [](guint32 u, GError **e) {
-    optics::Owned<GVariant> v(dbus_get_property_opticsd(u, "com.vorn.Zoom1", "MaxMagnification", e));
-    return no_out(v != nullptr);
+    optics::Owned<GVariant> v(
+        dbus_get_property_opticsd(u, "com.vorn.Zoom1", "MaxMagnification", e));
+    return none(v != nullptr);
   });
   add("dbus_call_pixd", [](guint32 u, GError **e) {
     optics::Owned<GVariant> v(dbus_call_pixd(u, "Focus", "com.vorn.ContinuousFocus", "SetDioptre",
                                              g_variant_new("(d)", 1.5), e));
-    return no_out(v != nullptr);
+    return none(v != nullptr);
   });
   add("dbus_opticsd_zoom_is_zoom_controllable",
       [](guint32 u, GError **e) { return answer(dbus_opticsd_zoom_is_zoom_controllable(u, e)); });
@@ -85,38 +48,30 @@ std::vector<std::pair<const char *, Target>> targets() {
       [](guint32 u, GError **e) { return answer(dbus_opticsd_focus_is_focus_controllable(u, e)); });
   add("dbus_pixd_autofocus_get_focus_mode", [](guint32 u, GError **e) {
     OpticsFocusMode m = dbus_pixd_autofocus_get_focus_mode(u, e);
-    Outcome o = answer(m != OPTICS_FOCUS_MODE_NONE);
+    PublicOutcome o = answer(m != OPTICS_FOCUS_MODE_NONE);
     o.in_range = m >= OPTICS_FOCUS_MODE_NONE && m <= OPTICS_FOCUS_MODE_INSTALLATION;
     return o;
   });
   add("dbus_opticsd_optics_get_capabilities", [](guint32 u, GError **e) {
-    OpticsCapabilities c;
-    memset(&c, 0x5a, sizeof c);
-    gboolean ok = dbus_opticsd_optics_get_capabilities(u, &c, e);
-    bool untouched = c.zoom_supported == kIntSentinel && c.autofocus_supported == kIntSentinel;
-    bool range = is_bool(c.zoom_supported) && is_bool(c.focus_supported) &&
-                 c.focus_supported == c.autofocus_supported &&
-                 (c.continuous_focus_supported + c.installation_focus_supported) ==
-                     (c.focus_supported ? 1 : 0);
-    return Outcome{ok, untouched, ok && range};
+    return capabilities(
+        [&](OpticsCapabilities *c) { return dbus_opticsd_optics_get_capabilities(u, c, e); });
   });
   add("dbus_opticsd_zoom_update_magnification_limits", [](guint32 u, GError **e) {
-    Doubles d;
-    gboolean ok = dbus_opticsd_zoom_update_magnification_limits(u, &d.v[0], &d.v[1], e);
-    return Outcome{ok, d.untouched(), ok && d.v[0] == 1.0 && d.v[1] >= 1.0 && d.v[1] <= 1000.0};
+    return doubles(
+        [&](double *v) {
+          return dbus_opticsd_zoom_update_magnification_limits(u, &v[0], &v[1], e);
+        },
+        magnification_limits);
   });
   add("dbus_opticsd_zoom_get_magnification", [](guint32 u, GError **e) {
-    return one_double(dbus_opticsd_zoom_get_magnification, [](double m) { return m >= 0.0 && m <= 1000.0; }, u, e);
+    return doubles([&](double *v) { return dbus_opticsd_zoom_get_magnification(u, v, e); },
+                   [](double *v) { return v[0] >= 0.0 && v[0] <= 1000.0; });
   });
-  add("dbus_opticsd_focus_get_FBC_supported", [](guint32 u, GError **e) { return answer(dbus_opticsd_focus_get_FBC_supported(u, e)); });
+  add("dbus_opticsd_focus_get_FBC_supported",
+      [](guint32 u, GError **e) { return answer(dbus_opticsd_focus_get_FBC_supported(u, e)); });
   // Every public function, with the arguments it accepts.
   for (const PublicCall &c : public_calls())
-    add(c.name, [&c](guint32 u, GError **e) {
-      const PublicOutcome o = c.call(u, Args::Valid, e);
-      Outcome out{o.ok, o.untouched, o.in_range};
-      out.answer_not_success = o.answer_not_success;
-      return out;
-    });
+    add(c.name, [&c](guint32 u, GError **e) { return c.call(u, Args::Valid, e); });
   return t;
 }
 
@@ -142,7 +97,8 @@ TEST_F(FuzzTest, GeneratedRepliesNeverBreakTheContract) {
 
   const guint32 seed = env_number("OPTICS_FUZZ_SEED", g_random_int());
   const guint32 iterations = env_number("OPTICS_FUZZ_ITERATIONS", 20000);
-  printf("fuzz seed %u, %u calls (OPTICS_FUZZ_SEED=%u reproduces this run)\n", seed, iterations, seed);
+  printf("fuzz seed %u, %u calls (OPTICS_FUZZ_SEED=%u reproduces this run)\n", seed, iterations,
+         seed);
   ReplyGenerator gen(seed);
   const auto all = targets();
   sim().clear_log();
@@ -160,10 +116,10 @@ TEST_F(FuzzTest, GeneratedRepliesNeverBreakTheContract) {
     sim().script(Match{}, std::move(answers));
 
     ErrorSlot slot;
-    Outcome o = target.second(unit, &slot);
+    PublicOutcome o = target.second(unit, &slot);
     GError *error = slot.get();
-    std::string where = std::string(target.first) + " unit " + std::to_string(unit) +
-                        " call " + std::to_string(i) + " seed " + std::to_string(seed);
+    std::string where = std::string(target.first) + " unit " + std::to_string(unit) + " call " +
+                        std::to_string(i) + " seed " + std::to_string(seed);
     bool bad = false;
     successes += o.ok ? 1 : 0;
     if (o.ok) {
@@ -183,9 +139,10 @@ TEST_F(FuzzTest, GeneratedRepliesNeverBreakTheContract) {
     }
   }
   answered += sim().count(Match{});
-  printf("%llu replies generated, %llu of them answered a call, %llu calls succeeded, %d findings\n",
-         static_cast<unsigned long long>(replies), static_cast<unsigned long long>(answered),
-         static_cast<unsigned long long>(successes), findings);
+  printf(
+      "%llu replies generated, %llu of them answered a call, %llu calls succeeded, %d findings\n",
+      static_cast<unsigned long long>(replies), static_cast<unsigned long long>(answered),
+      static_cast<unsigned long long>(successes), findings);
 }
 
 TEST_F(FuzzTest, DiscoveryTakesAnyObjectManagerReply) {
@@ -193,7 +150,7 @@ TEST_F(FuzzTest, DiscoveryTakesAnyObjectManagerReply) {
   const guint32 seed = env_number("OPTICS_FUZZ_SEED", g_random_int());
   printf("fuzz seed %u\n", seed);
   ReplyGenerator gen(seed);
-  const Match objects = Match::method("org.freedesktop.DBus.ObjectManager", "GetManagedObjects");
+  const Match objects = kManagedObjects;
   for (int i = 0; i < 500; i++) {
     sim().clear_scripts();
     sim().script(objects, {gen.answer()});

@@ -3,6 +3,7 @@
 
 #include "bus_fixture.h"
 #include "glib_owners.h"
+#include "members.h"
 
 using namespace optics_test;
 using optics_sim::Answer;
@@ -10,13 +11,6 @@ using optics_sim::Device;
 using optics_sim::Match;
 
 namespace {
-
-const Match kReset = Match::method("com.vorn.Optics2", "Reset");
-const Match kResetPositions = Match::method("com.vorn.Optics2", "ResetPositions");
-const Match kDriverStatus = Match::method("com.vorn.Optics2", "GetDriverStatus");
-const Match kResetStatus = Match::get("com.vorn.Optics2", "ResetStatus");
-const char kInvalidIndex[] = "Invalid parameter value: Invalid optics index";
-const char kBusy[] = "Error when making dbus call: GDBus.Error:com.vorn.Error.Busy: busy";
 
 // An out-value that can hold a sentinel outside the enumeration.
 OpticsResetStatus *as_reset_status(gint32 *slot) {
@@ -227,9 +221,9 @@ TEST_F(MaintenanceTest, NoGateForAFixedUnit) {
   EXPECT_EQ(err.get(), nullptr);
   EXPECT_EQ(camblock, 17);
   EXPECT_EQ(status, OPTICS_RESET_STATUS_READY);
-  EXPECT_EQ(sim().count(Match::get("com.vorn.Zoom1", "ControllableZoom")), 0u);
-  EXPECT_EQ(sim().count(Match::get("com.vorn.Focus1", "ControllableFocus")), 0u);
-  EXPECT_EQ(sim().count(Match::method("org.freedesktop.DBus.Introspectable", "Introspect")), 0u);
+  EXPECT_EQ(sim().count(kControllableZoom), 0u);
+  EXPECT_EQ(sim().count(kControllableFocus), 0u);
+  EXPECT_EQ(sim().count(kIntrospect), 0u);
 }
 
 

@@ -5,6 +5,7 @@
 #include "errors.h"
 #include "glib_owners.h"
 #include "handlers.h"
+#include "members.h"
 #include "output.h"
 
 using namespace optics_test;
@@ -13,9 +14,6 @@ using optics_sim::Device;
 using optics_sim::Match;
 
 namespace {
-
-const Match kResetStatus = Match::get("com.vorn.Optics2", "ResetStatus");
-const Match kResetPositions = Match::method("com.vorn.Optics2", "ResetPositions");
 
 Answer status(const char *name) { return Answer::value(g_variant_new_string(name)); }
 
@@ -106,8 +104,7 @@ TEST_F(CtlHandlerTest, RefusedResetNamesTheStatusWhenItCanBeRead) {
 // A day/night value that fails stands in place; the other is still read.
 TEST_F(CtlHandlerTest, StatusKeepsReadingPastAFailedDaynightState) {
   start_sim(Device::with_units(1));
-  sim().script(Match::method("com.vorn.DayNight1", "GetDayNight"),
-               {Answer::error("com.vorn.Error.Busy", "busy")});
+  sim().script(kGetDayNight, {Answer::error("com.vorn.Error.Busy", "busy")});
   opticsctl::Report r;
   r.unit = 0u;
   optics::Owned<GError> e;

@@ -13,6 +13,7 @@
 
 #include "bus_fixture.h"
 #include "glib_owners.h"
+#include "members.h"
 #include "optics.h"
 #include "programs.h"
 
@@ -255,40 +256,33 @@ TEST_F(ThreadsTest, EightThreadsFromColdStart) {
   // The wire: each cache asked at most once per thread that missed it, and
   // every other call exactly once per call made, with the exact values.
   const size_t per_unit_and_step = kThreads * kPasses / 2;
-  const size_t discoveries =
-      sim().count(Match::method("org.freedesktop.DBus.ObjectManager", "GetManagedObjects"));
+  const size_t discoveries = sim().count(kManagedObjects);
   EXPECT_GE(discoveries, 1u);
   EXPECT_LE(discoveries, static_cast<size_t>(kThreads));
   for (guint32 u = 0; u < 2; u++) {
     SCOPED_TRACE("unit " + std::to_string(u));
     const std::string path = unit_path(u);
-    for (const Match &cache_fill : {Match::get("com.vorn.Zoom1", "ControllableZoom"),
-                                    Match::get("com.vorn.Focus1", "ControllableFocus"),
-                                    Match::get("com.vorn.Zoom1", "MaxMagnification")}) {
+    for (const Match &cache_fill : {kControllableZoom, kControllableFocus, kMaxMagnification}) {
       const size_t n = sim().count(Match(cache_fill).at(path));
       EXPECT_GE(n, 1u) << cache_fill.prop_name;
       EXPECT_LE(n, static_cast<size_t>(kThreads)) << cache_fill.prop_name;
     }
-    const size_t introspections =
-        sim().count(Match::method("org.freedesktop.DBus.Introspectable", "Introspect")
-                        .at(pixd_path(u, "Focus")));
+    const size_t introspections = sim().count(Match(kIntrospect).at(pixd_path(u, "Focus")));
     EXPECT_GE(introspections, 1u);
     EXPECT_LE(introspections, static_cast<size_t>(kThreads));
 
-    auto sets = sim().calls(Match::method("com.vorn.Zoom1", "SetMagnification").at(path));
+    auto sets = sim().calls(Match(kSetMagnification).at(path));
     EXPECT_EQ(sets.size(), per_unit_and_step);
     for (const auto &c : sets) EXPECT_EQ(c.params_text, kUnits[u].set_magnification_params);
-    auto daynight = sim().calls(Match::method("com.vorn.DayNight1", "SetDayNight").at(path));
+    auto daynight = sim().calls(Match(kSetDayNight).at(path));
     EXPECT_EQ(daynight.size(), per_unit_and_step);
     for (const auto &c : daynight)
       EXPECT_EQ(c.params_text, std::string("('") + kUnits[u].daynight_name + "',)");
-    auto traces = sim().calls(Match::method("com.vorn.Zoom1", "SetZoomTraceMode").at(path));
+    auto traces = sim().calls(Match(kSetTraceMode).at(path));
     EXPECT_EQ(traces.size(), per_unit_and_step);
     for (const auto &c : traces) EXPECT_EQ(c.params_text, "('off',)");
-    EXPECT_EQ(sim().count(Match::method("com.vorn.Zoom1", "GetMagnification").at(path)),
-              per_unit_and_step);
-    EXPECT_EQ(sim().count(Match::method("com.vorn.DayNight1", "GetDayNight").at(path)),
-              per_unit_and_step);
+    EXPECT_EQ(sim().count(Match(kGetMagnification).at(path)), per_unit_and_step);
+    EXPECT_EQ(sim().count(Match(kGetDayNight).at(path)), per_unit_and_step);
   }
 }
 

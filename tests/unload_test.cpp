@@ -4,6 +4,7 @@
 // left behind would also fail the helper.
 #include "bus_fixture.h"
 #include "glib_owners.h"
+#include "members.h"
 
 using namespace optics_test;
 using optics_sim::Match;
@@ -53,7 +54,7 @@ TEST_F(UnloadTest, DestructorsFreeTheCachesAfterZoomCalls) {
             "capabilities_list[0] freed\n")
       << o.err;
   // The helper's calls reached the daemon.
-  auto sets = sim().calls(Match::method("com.vorn.Zoom1", "SetMagnification"));
+  auto sets = sim().calls(kSetMagnification);
   ASSERT_EQ(sets.size(), 1u);
   EXPECT_EQ(sets[0].params_text, "(5.5,)");
 }

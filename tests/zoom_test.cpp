@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "bus_fixture.h"
+#include "members.h"
 
 using namespace optics_test;
 using optics_sim::Answer;
@@ -12,12 +13,6 @@ using optics_sim::Match;
 
 namespace {
 
-constexpr char kZoom[] = "com.vorn.Zoom1";
-const Match kZoomMethods = Match::method(kZoom, "");
-const Match kMaxMagnification = Match::get(kZoom, "MaxMagnification");
-const Match kSetMagnification = Match::method(kZoom, "SetMagnification");
-const Match kGetMagnification = Match::method(kZoom, "GetMagnification");
-const Match kGetZoomSpeed = Match::method(kZoom, "GetZoomSpeed");
 constexpr double kUntouched = 42.0;
 
 // Unit 0 zooms from 1 to 10; unit 1 has no zoom control.

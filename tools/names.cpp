@@ -2,47 +2,45 @@
 
 #include "enum_names.h"
 #include "glib_owners.h"
-#include "optics.h"
-#include "optics_lowlevel.h"
 
 namespace opticsctl {
 
-const std::vector<std::string> &names_of(Enumeration e) {
+namespace {
+
+// What the library gives of one enumeration: its registered type, its names.
+struct Source {
+  GType (*type)();
+  const std::vector<std::string> &(*names)();
+};
+
+Source source_of(Enumeration e) {
   switch (e) {
     case Enumeration::DaynightState:
-      return optics_names::daynight_state_names();
+      return {optics_names::daynight_state_type, optics_names::daynight_state_names};
     case Enumeration::DaynightMode:
-      return optics_names::daynight_mode_names();
+      return {optics_names::daynight_mode_type, optics_names::daynight_mode_names};
     case Enumeration::TraceMode:
-      return optics_names::trace_mode_names();
+      return {optics_names::trace_mode_type, optics_names::trace_mode_names};
     case Enumeration::ResetStatus:
-      return optics_names::reset_status_names();
+      return {optics_names::reset_status_type, optics_names::reset_status_names};
   }
   g_assert_not_reached();
 }
 
+}  // namespace
+
+const std::vector<std::string> &names_of(Enumeration e) { return source_of(e).names(); }
+
 std::string name_of(Enumeration e, gint32 value) {
-  const std::vector<std::string> &names = names_of(e);
-  return value >= 0 && static_cast<size_t>(value) < names.size() ? names[value] : "unknown";
+  const gchar *name = optics_names::name_of(source_of(e).type(), value);
+  return name != nullptr ? name : "unknown";
 }
 
+// Looked up in the enumeration's class, as the library looks names up; trace
+// modes are only sent, so the library itself has no lookup for them.
 gint32 value_of(Enumeration e, const std::string &text) {
   optics::Owned<gchar> lower(g_ascii_strdown(text.c_str(), -1));
-  switch (e) {
-    case Enumeration::DaynightState:
-      return enum_utils_string_to_daynight_state(lower.get());
-    case Enumeration::DaynightMode:
-      return enum_utils_string_to_daynight_mode(lower.get());
-    case Enumeration::ResetStatus:
-      return enum_utils_string_to_reset_status(lower.get());
-    case Enumeration::TraceMode:
-      break;
-  }
-  // Trace modes are only sent, so the library has no lookup by name for them.
-  const std::vector<std::string> &names = names_of(e);
-  for (size_t v = 0; v < names.size(); v++)
-    if (names[v] == lower.get()) return static_cast<gint32>(v);
-  return -1;
+  return optics_names::value_of(source_of(e).type(), lower.get());
 }
 
 std::string name_list(Enumeration e) {

@@ -1,5 +1,5 @@
 /* SPDX-License-Identifier: LGPL-2.1-or-later */
-/* liboptics: the error domain's two setters, the layer beneath all others.
+/* liboptics: the error domain's two setters, beneath the call layer.
  * Part of optics_lowlevel.h, which includes every layer; see there. */
 #ifndef OPTICS_LOWLEVEL_ERROR_H
 #define OPTICS_LOWLEVEL_ERROR_H

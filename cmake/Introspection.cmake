@@ -87,23 +87,52 @@ if(OPTICS_TESTS AND OPTICS_PYTHON3)
   endif()
 endif()
 
-# The HTML reference, from the GIR and the overview page: cmake --build build
-# --target docs, into build/docs. An undocumented symbol or a broken link fails it.
+# The HTML reference, from the GIR and the overview page, into build/docs (the
+# target docs, part of the build), installed into the documentation directory
+# with its Devhelp index. An undocumented symbol or a broken link fails it.
 find_program(GI_DOCGEN gi-docgen)
-if(GI_DOCGEN AND OPTICS_PYTHON3)
+if(OPTICS_DOCS AND GI_DOCGEN AND OPTICS_PYTHON3)
+  # The theme is gi-docgen's own, read by gi-docgen's interpreter.
+  file(STRINGS ${GI_DOCGEN} OPTICS_DOCGEN_SHEBANG LIMIT_COUNT 1)
+  string(REGEX REPLACE "^#![ ]*" "" OPTICS_DOCGEN_PYTHON "${OPTICS_DOCGEN_SHEBANG}")
+  separate_arguments(OPTICS_DOCGEN_PYTHON)
+  execute_process(COMMAND ${OPTICS_DOCGEN_PYTHON} -c
+    "import gidocgen, os; print(os.path.join(os.path.dirname(gidocgen.__file__), 'templates'))"
+    OUTPUT_VARIABLE OPTICS_DOCGEN_TEMPLATES OUTPUT_STRIP_TRAILING_WHITESPACE
+    RESULT_VARIABLE OPTICS_DOCGEN_MISSING ERROR_QUIET)
+endif()
+if(OPTICS_DOCS AND GI_DOCGEN AND OPTICS_PYTHON3 AND NOT OPTICS_DOCGEN_MISSING)
   set(OPTICS_DOCS_DIR ${CMAKE_CURRENT_BINARY_DIR}/docs)
+  set(OPTICS_DOCS_THEME ${CMAKE_CURRENT_BINARY_DIR}/docs-theme)
+  set(OPTICS_DOCS_STAMP ${CMAKE_CURRENT_BINARY_DIR}/docs.stamp)
+  # Devhelp finds DIR/NAME.devhelp2 in a directory named NAME.
+  get_filename_component(OPTICS_DOCS_BOOK ${CMAKE_INSTALL_DOCDIR} NAME)
+  set(OPTICS_REFERENCE ${CMAKE_CURRENT_SOURCE_DIR}/docs/reference.py)
   configure_file(docs/optics.toml.in ${CMAKE_CURRENT_BINARY_DIR}/optics.toml @ONLY)
-  add_custom_target(docs
+  add_custom_command(OUTPUT ${OPTICS_DOCS_STAMP}
     COMMAND ${OPTICS_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/docs/check_complete.py ${OPTICS_GIR}
     COMMAND ${GI_DOCGEN} check --quiet --fatal-warnings
             -C ${CMAKE_CURRENT_BINARY_DIR}/optics.toml ${OPTICS_GIR}
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${OPTICS_DOCS_DIR}
+    COMMAND ${OPTICS_DOCGEN_PYTHON} ${OPTICS_REFERENCE} theme ${OPTICS_DOCGEN_TEMPLATES}/basic
+            ${OPTICS_DOCS_THEME}/basic
     COMMAND ${GI_DOCGEN} generate --quiet --fatal-warnings
-            -C ${CMAKE_CURRENT_BINARY_DIR}/optics.toml
+            -C ${CMAKE_CURRENT_BINARY_DIR}/optics.toml --templates-dir ${OPTICS_DOCS_THEME}
             --content-dir ${CMAKE_CURRENT_SOURCE_DIR}/docs
             --output-dir ${OPTICS_DOCS_DIR} --no-namespace-dir ${OPTICS_GIR}
-    DEPENDS optics-gir ${CMAKE_CURRENT_SOURCE_DIR}/docs/overview.md
-            ${CMAKE_CURRENT_SOURCE_DIR}/docs/urlmap.js
+    COMMAND ${OPTICS_PYTHON3} ${OPTICS_REFERENCE} finish ${OPTICS_DOCS_DIR} ${OPTICS_DOCS_BOOK}
+            ${OPTICS_GIR}
+    COMMAND ${CMAKE_COMMAND} -E touch ${OPTICS_DOCS_STAMP}
+    DEPENDS ${OPTICS_GIR} ${CMAKE_CURRENT_BINARY_DIR}/optics.toml ${OPTICS_REFERENCE}
+            ${CMAKE_CURRENT_SOURCE_DIR}/docs/check_complete.py
+            ${CMAKE_CURRENT_SOURCE_DIR}/docs/overview.md ${CMAKE_CURRENT_SOURCE_DIR}/docs/urlmap.js
     COMMENT "Building the reference into ${OPTICS_DOCS_DIR}"
     VERBATIM)
+  add_custom_target(docs ALL DEPENDS ${OPTICS_DOCS_STAMP})
+  install(DIRECTORY ${OPTICS_DOCS_DIR}/ DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  if(OPTICS_TESTS)
+    # What the pages say of the error argument, the index and the links.
+    add_test(NAME reference_pages
+      COMMAND ${OPTICS_PYTHON3} ${OPTICS_REFERENCE} check ${OPTICS_DOCS_DIR} ${OPTICS_DOCS_BOOK})
+  endif()
 endif()

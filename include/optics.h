@@ -7,114 +7,6 @@
 
 G_BEGIN_DECLS
 
-/**
- * SECTION:optics
- * @title: liboptics
- * @short_description: zoom, focus, day/night and status of a camera's lens optics
- *
- * liboptics controls and queries the lens optics of a network camera. It owns
- * no hardware and keeps no thread: every function makes one or a few
- * synchronous D-Bus calls, on the system bus, to the optics daemon
- * ("com.vorn.Optics2": zoom, focus drive, day/night, maintenance, the list of
- * units) or to the image daemon of the unit's channel ("com.vorn.Pixd1.chN":
- * focus position and window, autofocus, field of view), and returns when the
- * daemon has answered. There is no initialisation call.
- *
- * ## Units and indices
- *
- * A camera has one or more optics units, numbered from 0. The first call of a
- * process discovers how many there are (one "GetManagedObjects" of the optics
- * daemon, counting its objects /com/vorn/Optics0 to /com/vorn/Optics9) and
- * keeps the count for the life of the process; every function refuses an
- * index that is not below it with %OPTICS_ERROR_INVALID_PARAMETER and the
- * message "Invalid parameter value: Invalid optics index". Unit N is served
- * by the image daemon of channel N. Units added or removed later are not seen
- * by a process that has already counted them.
- *
- * What a unit can do is told by [func@Optics.get_capabilities]: zoom control,
- * focus control, and the focus mode (continuous or installation). The record
- * is read on the first call that needs it (two property reads of the optics
- * daemon and, when the focus is controllable, one introspection of the image
- * daemon) and kept for the process. The zoom functions need zoom control, the
- * focus functions focus control, the autofocus settings the continuous focus
- * mode; a unit without gets %OPTICS_ERROR_NOT_SUPPORTED before any argument is
- * checked. Day/night, maintenance, the field of view, IR compensation and FBC
- * have no such gate: the daemon answers for itself.
- *
- * Normalised values (zoom, zoom speed, focus position, autofocus limits) lie in
- * [0, 1]; dioptres in [-1000, 1000]; angles in degrees, [0, 360]; a focus window
- * is a rectangle in normalised image coordinates inside [0, 1] × [0, 1]. Bounds
- * are inclusive; an argument outside gets %OPTICS_ERROR_INVALID_PARAMETER and
- * nothing is sent. A value that is not a number passes every range check.
- *
- * ## Errors
- *
- * Every function takes a #GError location last, which must be non-%NULL and
- * empty (%NULL or a set error is a programming error and fails an assertion,
- * as a %NULL out-pointer does). A failure sets an error in the domain
- * %OPTICS_ERROR, the quark of the string %OPTICS_ERROR_DOMAIN_NAME
- * ("liboptics-error-quark"), with a code of [enum@Optics.Error]; out-values are
- * written only on success. The message is the code's base message, and for
- * most failures a colon, a blank and a detail, for example
- * "Invalid parameter value: Invalid zoom value". The codes that every
- * function can return are these:
- *
- * - %OPTICS_ERROR_DBUS_CONNECTION: the system bus cannot be reached;
- * - %OPTICS_ERROR_DBUS_CALL: a call failed: the daemon is absent, has no object
- *   for the unit, or answered with a D-Bus error (its name and message follow);
- * - %OPTICS_ERROR_INTERNAL: a reply lacks the value read, or carries another
- *   type than the daemon's contract;
- * - %OPTICS_ERROR_INVALID_PARAMETER with "Invalid optics index".
- *
- * Each function lists the codes of its own. Nothing is retried, except one
- * repeat of an image-daemon call that the daemon answered with the error
- * "com.vorn.Error.RequestLost".
- *
- * ## Holding the system-bus connection
- *
- * The library keeps no connection of its own: each call takes a reference to
- * the process's shared system-bus connection and drops it afterwards. When the
- * program holds no reference itself, that drop mostly closes the connection,
- * and the next call opens a new one (a new unique name, authentication,
- * "Hello").
- * A program that calls the library more than once should hold the connection
- * for its lifetime, with g_bus_get_sync (%G_BUS_TYPE_SYSTEM, ...). Measured
- * against optics-sim (`./run bench --quick`), [func@Optics.get_zoom] takes 230 µs
- * with the connection held and 717 µs without; [func@Optics.get_fov_limits] 274 µs
- * and 767 µs: a held connection makes a call about three times faster.
- *
- * ## Threads
- *
- * Every function is safe to call from any number of threads at once. The
- * process-wide caches (the unit count, the capability records, the maximum
- * magnifications, the registered enumerations) are filled with once-only
- * initialisation and atomic exchange, never with a lock held across a D-Bus
- * call; two threads that miss the same cache may both ask the daemon, and one
- * answer is kept. Calls block only their own thread. A program that holds the
- * system-bus connection shares it across all its threads.
- *
- * ## From other languages
- *
- * The GIR and typelib Optics-0 carry this header: a binding returns the
- * out-values and raises the error (in Python, `Optics.get_zoom(0)` gives the
- * zoom, and a failure raises `GLib.Error`). No quark function is exported, so
- * the error domain is matched by its name, %OPTICS_ERROR_DOMAIN_NAME (in
- * Python `e.domain == Optics.ERROR_DOMAIN_NAME`, or `e.matches()` with
- * `GLib.quark_from_string (Optics.ERROR_DOMAIN_NAME)`); for the same reason
- * [enum@Optics.Error] is a plain enumeration there, not an error domain that a
- * binding could map to an exception class of its own. An enumeration argument
- * takes a member of its enumeration: a binding such as Python's refuses any
- * other number before the library sees it, so the "Invalid trace mode",
- * "Invalid daynight state" and "Invalid daynight mode" refusals are reached
- * from C only.
- *
- * ## Without a camera
- *
- * The program optics-sim serves a simulated camera on a bus of its own and
- * prints the `DBUS_SYSTEM_BUS_ADDRESS` at which it serves; GLib opens the
- * system bus at that address when the variable is set.
- */
-
 #if defined(__GNUC__)
 #define OPTICS_API __attribute__((visibility("default")))
 #else
@@ -128,6 +20,8 @@ G_BEGIN_DECLS
  * Errors seen through a language binding carry it as their domain (in Python,
  * `GLib.Error.domain`), which bindings match by this name: the library exports
  * no quark function.
+ *
+ * Since: 0.1
  */
 #define OPTICS_ERROR_DOMAIN_NAME "liboptics-error-quark"
 /* The domain quark, interned anew on each use; no quark function is exported,
@@ -168,6 +62,8 @@ G_BEGIN_DECLS
  * The codes of the errors in the domain %OPTICS_ERROR ("liboptics-error-quark").
  * Each is listed with its base message; the message of an error is the base
  * message, or the base message, ": " and a detail.
+ *
+ * Since: 0.1
  */
 typedef enum {
   OPTICS_ERROR_DBUS_CONNECTION = 1,
@@ -193,6 +89,8 @@ typedef enum {
  *   the continuous-autofocus settings do not
  *
  * The focus mode of a unit, as [struct@Optics.Capabilities] tells it.
+ *
+ * Since: 0.1
  */
 typedef enum {
   OPTICS_FOCUS_MODE_NONE = 0,
@@ -206,6 +104,8 @@ typedef enum {
  * @OPTICS_DAYNIGHT_STATE_NIGHT: night, sent as "night"
  *
  * The day/night state of a unit, exchanged with the optics daemon by name.
+ *
+ * Since: 0.1
  */
 typedef enum {
   OPTICS_DAYNIGHT_STATE_DAY = 0,
@@ -220,6 +120,8 @@ typedef enum {
  *
  * The day/night mode of a unit, exchanged with the optics daemon by name;
  * what each mode does is the daemon's.
+ *
+ * Since: 0.1
  */
 typedef enum {
   OPTICS_DAYNIGHT_MODE_ON = 0,
@@ -235,6 +137,8 @@ typedef enum {
  *
  * How the focus follows the zoom, sent to the optics daemon by name; what
  * each mode does is the daemon's. It is only ever sent, never read back.
+ *
+ * Since: 0.1
  */
 typedef enum {
   OPTICS_ZOOM_TRACE_MODE_OFF = 0,
@@ -254,6 +158,8 @@ typedef enum {
  *
  * The state of a unit's position reset, as the optics daemon's property
  * "ResetStatus" names it; read with [func@Optics.get_reset_status].
+ *
+ * Since: 0.1
  */
 typedef enum {
   OPTICS_RESET_STATUS_READY = 0,
@@ -279,6 +185,8 @@ typedef enum {
  *
  * What a unit can do, as [func@Optics.get_capabilities] reports it. When
  * @focus_supported is %TRUE, exactly one of the two mode fields is %TRUE.
+ *
+ * Since: 0.1
  */
 typedef struct {
   gboolean zoom_supported;
@@ -312,6 +220,8 @@ typedef struct {
  * failed query caches nothing.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.1
  */
 OPTICS_API gboolean optics_get_capabilities(guint32 optics_index,
                                             OpticsCapabilities *capabilities,
@@ -345,6 +255,8 @@ OPTICS_API gboolean optics_get_capabilities(guint32 optics_index,
  * daemon, with the mode's name ("off", "max", "const").
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.1
  */
 OPTICS_API gboolean optics_set_trace_mode(guint32 optics_index, OpticsZoomTraceMode mode,
                                           GError **error);
@@ -369,6 +281,8 @@ OPTICS_API gboolean optics_set_trace_mode(guint32 optics_index, OpticsZoomTraceM
  * D-Bus exchanges: one "SetZoomSpeed" of "com.vorn.Zoom1" to the optics daemon.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.1
  */
 OPTICS_API gboolean optics_set_zoom_speed(guint32 optics_index, gdouble speed,
                                           GError **error);
@@ -393,6 +307,8 @@ OPTICS_API gboolean optics_set_zoom_speed(guint32 optics_index, gdouble speed,
  * D-Bus exchanges: one "GetZoomSpeed" of "com.vorn.Zoom1" to the optics daemon.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.1
  */
 OPTICS_API gboolean optics_get_zoom_speed(guint32 optics_index, gdouble *speed,
                                           GError **error);
@@ -427,6 +343,8 @@ OPTICS_API gboolean optics_get_zoom_speed(guint32 optics_index, gdouble *speed,
  * [func@Optics.enable_FBC].
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.1
  */
 OPTICS_API gboolean optics_set_zoom(guint32 optics_index, gdouble zoom, GError **error);
 /**
@@ -456,6 +374,8 @@ OPTICS_API gboolean optics_set_zoom(guint32 optics_index, gdouble zoom, GError *
  * unit (then cached, as for [func@Optics.set_zoom]).
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.1
  */
 OPTICS_API gboolean optics_get_zoom(guint32 optics_index, gdouble *zoom, GError **error);
 /**
@@ -484,6 +404,8 @@ OPTICS_API gboolean optics_get_zoom(guint32 optics_index, gdouble *zoom, GError 
  * daemon changes for another reason is not seen.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.1
  */
 OPTICS_API gboolean optics_get_magnification_limits(guint32 optics_index,
                                                     gdouble *min_magnification,
@@ -507,6 +429,8 @@ OPTICS_API gboolean optics_get_magnification_limits(guint32 optics_index,
  * D-Bus exchanges: one "Stop" of "com.vorn.Zoom1" to the optics daemon.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.1
  */
 OPTICS_API gboolean optics_stop_zoom(guint32 optics_index, GError **error);
 
@@ -537,6 +461,8 @@ OPTICS_API gboolean optics_stop_zoom(guint32 optics_index, GError **error);
  * D-Bus exchanges: one call to the image daemon of the unit's channel.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.1
  */
 OPTICS_API gboolean optics_set_focus(guint32 optics_index, gdouble focus, GError **error);
 /**
@@ -560,6 +486,8 @@ OPTICS_API gboolean optics_set_focus(guint32 optics_index, gdouble focus, GError
  * D-Bus exchanges: one call to the image daemon of the unit's channel.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.1
  */
 OPTICS_API gboolean optics_get_focus(guint32 optics_index, gdouble *focus, GError **error);
 /**
@@ -588,6 +516,8 @@ OPTICS_API gboolean optics_get_focus(guint32 optics_index, gdouble *focus, GErro
  * D-Bus exchanges: one "SetFocusWindow" to the image daemon of the unit's channel.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.1
  */
 OPTICS_API gboolean optics_set_focus_window(guint32 optics_index, gdouble upper_left_x,
                                             gdouble upper_left_y, gdouble width,
@@ -618,6 +548,8 @@ OPTICS_API gboolean optics_set_focus_window(guint32 optics_index, gdouble upper_
  * daemon of the unit's channel.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.1
  */
 OPTICS_API gboolean optics_get_focus_window(guint32 optics_index, gdouble *upper_left_x,
                                             gdouble *upper_left_y, gdouble *width,
@@ -643,6 +575,8 @@ OPTICS_API gboolean optics_get_focus_window(guint32 optics_index, gdouble *upper
  * D-Bus exchanges: one call to the image daemon of the unit's channel.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.1
  */
 OPTICS_API gboolean optics_perform_focus_search(guint32 optics_index, GError **error);
 
@@ -673,6 +607,8 @@ OPTICS_API gboolean optics_perform_focus_search(guint32 optics_index, GError **e
  * succeeded, by "Search": one exchange to switch off, two to switch on.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.1
  */
 OPTICS_API gboolean optics_enable_continuous_autofocus(guint32 optics_index,
                                                        gboolean enabled, GError **error);
@@ -698,6 +634,8 @@ OPTICS_API gboolean optics_enable_continuous_autofocus(guint32 optics_index,
  * "com.vorn.ContinuousFocus" from the image daemon of the unit's channel.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.1
  */
 OPTICS_API gboolean optics_get_continuous_autofocus_enabled_status(guint32 optics_index,
                                                                    gboolean *enabled,
@@ -727,6 +665,8 @@ OPTICS_API gboolean optics_get_continuous_autofocus_enabled_status(guint32 optic
  * image daemon of the unit's channel.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.1
  */
 OPTICS_API gboolean optics_enable_spotfocus(guint32 optics_index, gboolean enabled,
                                             GError **error);
@@ -755,6 +695,8 @@ OPTICS_API gboolean optics_enable_spotfocus(guint32 optics_index, gboolean enabl
  * to the image daemon of the unit's channel.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.1
  */
 OPTICS_API gboolean optics_set_focus_near_limit(guint32 optics_index, gdouble near_limit,
                                                 GError **error);
@@ -783,6 +725,8 @@ OPTICS_API gboolean optics_set_focus_near_limit(guint32 optics_index, gdouble ne
  * to the image daemon of the unit's channel.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.1
  */
 OPTICS_API gboolean optics_set_focus_far_limit(guint32 optics_index, gdouble far_limit,
                                                GError **error);
@@ -809,6 +753,8 @@ OPTICS_API gboolean optics_set_focus_far_limit(guint32 optics_index, gdouble far
  * daemon of the unit's channel.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.1
  */
 OPTICS_API gboolean optics_set_dioptre(guint32 optics_index, gdouble dioptre,
                                        GError **error);
@@ -838,6 +784,8 @@ OPTICS_API gboolean optics_set_dioptre(guint32 optics_index, gdouble dioptre,
  * "com.vorn.ContinuousFocus" to the image daemon of the unit's channel.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.1
  */
 OPTICS_API gboolean optics_dioptre_to_generic_focus(guint32 optics_index, gdouble dioptre,
                                                     gdouble *focus_out, GError **error);
@@ -864,6 +812,8 @@ OPTICS_API gboolean optics_dioptre_to_generic_focus(guint32 optics_index, gdoubl
  * "com.vorn.ContinuousFocus" to the image daemon of the unit's channel.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.1
  */
 OPTICS_API gboolean optics_set_dome_compensation(guint32 optics_index, gboolean enabled,
                                                  GError **error);
@@ -889,6 +839,8 @@ OPTICS_API gboolean optics_set_dome_compensation(guint32 optics_index, gboolean 
  * "com.vorn.ContinuousFocus" to the image daemon of the unit's channel.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.1
  */
 OPTICS_API gboolean optics_set_assisted_autofocus(guint32 optics_index, gboolean enabled,
                                                   GError **error);
@@ -921,6 +873,8 @@ OPTICS_API gboolean optics_set_assisted_autofocus(guint32 optics_index, gboolean
  * daemon, "MinMarginDioptre" and "MaxMarginDioptre".
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.1
  */
 OPTICS_API gboolean optics_get_uncompensated_margin_dioptre_limits(
     guint32 optics_index, gdouble *min_margin_dioptre, gdouble *max_margin_dioptre,
@@ -944,6 +898,8 @@ OPTICS_API gboolean optics_get_uncompensated_margin_dioptre_limits(
  * optics daemon.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.1
  */
 OPTICS_API gboolean optics_enable_ir_compensation(guint32 optics_index, gboolean enabled,
                                                   GError **error);
@@ -973,6 +929,8 @@ OPTICS_API gboolean optics_enable_ir_compensation(guint32 optics_index, gboolean
  * "SetFBCEnabled", and the read of "MaxMagnification" of "com.vorn.Zoom1".
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.1
  */
 OPTICS_API gboolean optics_enable_FBC(guint32 optics_index, gboolean enabled,
                                       GError **error);
@@ -994,6 +952,8 @@ OPTICS_API gboolean optics_enable_FBC(guint32 optics_index, gboolean enabled,
  * D-Bus exchanges: one "Stop" of "com.vorn.Focus1" to the optics daemon.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.1
  */
 OPTICS_API gboolean optics_stop_focus(guint32 optics_index, GError **error);
 /**
@@ -1017,6 +977,8 @@ OPTICS_API gboolean optics_stop_focus(guint32 optics_index, GError **error);
  * from the optics daemon.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.1
  */
 OPTICS_API gboolean optics_get_focus_moving(guint32 optics_index, gboolean *moving,
                                             GError **error);
@@ -1045,6 +1007,8 @@ OPTICS_API gboolean optics_get_focus_moving(guint32 optics_index, gboolean *movi
  * daemon, with the state's name ("day", "night").
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.1
  */
 OPTICS_API gboolean optics_set_daynight_state(guint32 optics_index,
                                               OpticsDaynightState state, GError **error);
@@ -1068,6 +1032,8 @@ OPTICS_API gboolean optics_set_daynight_state(guint32 optics_index,
  * D-Bus exchanges: one "GetDayNight" of "com.vorn.DayNight1" to the optics daemon.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.1
  */
 OPTICS_API gboolean optics_get_daynight_state(guint32 optics_index,
                                               OpticsDaynightState *state, GError **error);
@@ -1092,6 +1058,8 @@ OPTICS_API gboolean optics_get_daynight_state(guint32 optics_index,
  * daemon, with the mode's name ("on", "off", "auto").
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.1
  */
 OPTICS_API gboolean optics_set_daynight_mode(guint32 optics_index, OpticsDaynightMode mode,
                                              GError **error);
@@ -1116,6 +1084,8 @@ OPTICS_API gboolean optics_set_daynight_mode(guint32 optics_index, OpticsDaynigh
  * optics daemon.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.1
  */
 OPTICS_API gboolean optics_get_daynight_mode(guint32 optics_index, OpticsDaynightMode *mode,
                                              GError **error);
@@ -1140,6 +1110,8 @@ OPTICS_API gboolean optics_get_daynight_mode(guint32 optics_index, OpticsDaynigh
  *
  * Returns: %TRUE when the day/night is controllable; %FALSE when it is not,
  *   or on failure with @error set
+ *
+ * Since: 0.1
  */
 OPTICS_API gboolean optics_is_daynight_controllable(guint32 optics_index, GError **error);
 
@@ -1163,6 +1135,8 @@ OPTICS_API gboolean optics_is_daynight_controllable(guint32 optics_index, GError
  * D-Bus exchanges: one "Reset" of "com.vorn.Optics2" to the optics daemon.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.1
  */
 OPTICS_API gboolean optics_calibrate(guint32 optics_index, GError **error);
 /**
@@ -1191,6 +1165,8 @@ OPTICS_API gboolean optics_calibrate(guint32 optics_index, GError **error);
  * daemon, with the four selectors in order; none when all are %FALSE.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.1
  */
 OPTICS_API gboolean optics_reset_positions(guint32 optics_index, gboolean selector_1,
                                            gboolean selector_2, gboolean selector_3,
@@ -1217,6 +1193,8 @@ OPTICS_API gboolean optics_reset_positions(guint32 optics_index, gboolean select
  * daemon.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.1
  */
 OPTICS_API gboolean optics_get_camerablock_status(guint32 optics_index, gint32 *status,
                                                   GError **error);
@@ -1241,6 +1219,8 @@ OPTICS_API gboolean optics_get_camerablock_status(guint32 optics_index, gint32 *
  * "com.vorn.Optics2" from the optics daemon.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.1
  */
 OPTICS_API gboolean optics_get_reset_status(guint32 optics_index, OpticsResetStatus *status,
                                             GError **error);
@@ -1274,6 +1254,8 @@ OPTICS_API gboolean optics_get_reset_status(guint32 optics_index, OpticsResetSta
  * daemon of the unit's channel, for the four angles at once; not cached.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.1
  */
 OPTICS_API gboolean optics_get_fov_limits(guint32 optics_index, gdouble *wide_horizontal,
                                           gdouble *wide_vertical, gdouble *tele_horizontal,

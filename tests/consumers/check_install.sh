@@ -53,6 +53,14 @@ echo "install check: cmake --install as $($drop id -un), $(grep -c "" "$build/in
 [ -f "$staged/share/bash-completion/completions/opticsctl" ] ||
   fail "no completion in the prefix's share/bash-completion/completions"
 
+# The reference, where Devhelp finds it, when the build made one.
+if [ -f "$build/docs.stamp" ]; then
+  [ -f "$staged/share/doc/liboptics/index.html" ] && [ -f "$staged/share/doc/liboptics/liboptics.devhelp2" ] ||
+    fail "no reference with its Devhelp index in the prefix's share/doc/liboptics"
+  /usr/bin/python3 "$here/../../docs/reference.py" check "$staged/share/doc/liboptics" liboptics ||
+    fail "the installed reference fails its check"
+fi
+
 # Nothing of the build directory may be needed afterwards, so the prefix moves.
 mv "$staged" "$work/prefix"
 prefix=$work/prefix

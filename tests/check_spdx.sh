@@ -35,10 +35,10 @@ style() {
 
 line_for() {
   case "$1" in
-    slash) echo "// $id" ;;
-    roff) echo ".\\\" $id" ;;
-    markup) echo "<!-- $id -->" ;;
-    hash) echo "# $id" ;;
+    slash) printf '%s\n' "// $id" ;;
+    roff) printf '%s\n' ".\\\" $id" ;;
+    markup) printf '%s\n' "<!-- $id -->" ;;
+    hash) printf '%s\n' "# $id" ;;
   esac
 }
 
@@ -46,7 +46,9 @@ line_for() {
 # header block of a gi-docgen page ("Title: ..." up to the first blank line,
 # the line then followed by a blank one of its own), or first.
 insert() {
-  awk -v spdx="$(line_for "$2")" -v kind="$2" '
+  # Through the environment: awk -v would take the backslash of roff's comment.
+  SPDX_LINE=$(line_for "$2") awk -v kind="$2" '
+    BEGIN { spdx = ENVIRON["SPDX_LINE"] }
     function put() { if (!done) { print spdx; done = 1 } }
     NR == 1 && /^#!/ { print; next }
     NR == 1 && kind == "markup" && /^<(!DOCTYPE|\?xml)/ { prolog = 1 }

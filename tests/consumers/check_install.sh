@@ -49,6 +49,7 @@ $drop env HOME="$work/own" cmake --install "$build" --prefix "$staged" >"$work/i
 outside=$(grep -v "^$staged/" "$build/install_manifest.txt" || :)
 [ -z "$outside" ] || fail "installed outside the prefix $staged: $outside"
 [ -s "$build/install_manifest.txt" ] || fail "cmake --install wrote no manifest"
+[ -z "$drop" ] || chown "$(id -u)" "$build/install_manifest.txt"
 echo "install check: cmake --install as $($drop id -un), $(grep -c "" "$build/install_manifest.txt") files, all in the prefix"
 [ -f "$staged/share/bash-completion/completions/opticsctl" ] ||
   fail "no completion in the prefix's share/bash-completion/completions"

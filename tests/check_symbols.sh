@@ -6,7 +6,7 @@ exported=$(mktemp)
 wanted=$(mktemp)
 trap 'rm -f "$exported" "$wanted"' EXIT
 nm -D --defined-only "$lib" | awk '{print $NF}' | sed 's/@.*//' | sort -u >"$exported"
-sort -u "$list" >"$wanted"
+grep -v '^#' "$list" | sort -u >"$wanted"
 if ! diff -u "$wanted" "$exported"; then
   echo "exported symbols differ from $list (- listed only, + exported only)" >&2
   exit 1

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The library against the bare bus: the time per call of each representative
 // operation beside the raw g_dbus_connection_call_sync exchanges it makes
 // (same members, same parameters, same simulator), with a held system-bus

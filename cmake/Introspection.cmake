@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # The GIR and typelib of the public API (optics.h only: the lower layers are
 # the tools' API, not the applications'), built whenever the scanner is found.
 find_program(G_IR_SCANNER g-ir-scanner)

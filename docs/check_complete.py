@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: LGPL-2.1-or-later
 """Fails when anything of the GIR has no documentation: a type, a record
 field, an enumeration member, a constant, a function, its parameters and its
 return value (unless skipped), or the version that brought a symbol (its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 /* liboptics: control and query of a camera's lens optics over D-Bus. */
 #ifndef OPTICS_H
 #define OPTICS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Bindings of the optics daemon: unit discovery, the capability record, and
 // the members of each family, most of them one row of a table below.
 #include "dbus_opticsd.h"

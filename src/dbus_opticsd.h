@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The optics daemon's bindings: unit discovery, the capability record and
 // its caches, zoom, focus drive, FBC, day/night, maintenance and status.
 // All of it is exported: declared once, in optics/opticsd.h.

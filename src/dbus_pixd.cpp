@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Bindings of the image daemon. The focus members differ per focus mode, so
 // their rows are built from the mode's interface; the rest is one table.
 #include "dbus_pixd.h"

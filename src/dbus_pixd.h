@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The image daemon's bindings: the focus mode, focus position, window and
 // search in either mode, the continuous-autofocus settings, the field of view.
 // All of it is exported: declared once, in optics/pixd.h.

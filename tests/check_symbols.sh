@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # The library's dynamic symbol table must hold exactly the listed names.
 lib=$1
 list=$2

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The two error domains of opticsctl's own, beside the library's: a command
 // line it cannot take, and a movement or a reset that did not end as asked.
 #ifndef OPTICSCTL_ERRORS_H

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # Installs a build into a fresh prefix, moves the prefix elsewhere, and uses it
 # from there alone: the two consumer projects (pkg-config and CMake) and the
 # installed opticsctl, each against the installed optics-sim.

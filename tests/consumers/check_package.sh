@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # Builds the Debian packages in a copy of the tree, checks them with lintian,
 # installs them, builds the README's example and the CMake consumer against
 # the installed files, runs them and the installed opticsctl against the

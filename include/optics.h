@@ -88,7 +88,7 @@ typedef enum {
  * optics_error_quark:
  *
  * The error domain of the library, the quark of "liboptics-error-quark"
- * (%OPTICS_ERROR_DOMAIN_NAME). Its presence makes [enum@Optics.Error] an error
+ * (%OPTICS_ERROR_DOMAIN_NAME). Its presence makes [error@Optics.Error] an error
  * domain for language bindings: in Python
  * `e.matches(Optics.error_quark(), Optics.Error.INVALID_PARAMETER)`, in GJS
  * `e.matches(Optics.Error, Optics.Error.INVALID_PARAMETER)`.

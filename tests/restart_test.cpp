@@ -79,6 +79,25 @@ class RestartTest : public ::testing::Test {
     return false;
   }
 
+  // A listener at the bus's address that accepts and never speaks, as a
+  // stopped dbus-daemon does.
+  ::testing::AssertionResult listen_silently() {
+    const std::string path = dir_ + "/bus";
+    listener_ = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un sa{};
+    sa.sun_family = AF_UNIX;
+    g_strlcpy(sa.sun_path, path.c_str(), sizeof sa.sun_path);
+    if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr *>(&sa), sizeof sa) != 0 ||
+        listen(listener_, 8) != 0)
+      return ::testing::AssertionFailure() << "no listener at " << path;
+    return ::testing::AssertionSuccess();
+  }
+  void stop_listening() {
+    close(listener_);
+    listener_ = -1;
+    unlink((dir_ + "/bus").c_str());
+  }
+
   // Holds the shared connection, as the reference recommends.
   void hold() {
     held_.reset(g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, nullptr));
@@ -87,6 +106,7 @@ class RestartTest : public ::testing::Test {
   }
 
   std::string dir_, address_;
+  int listener_ = -1;
   optics_sim::PrivateBus bus_;
   std::unique_ptr<optics_sim::Simulator> sim_;
   optics::Owned<GDBusConnection> held_;
@@ -201,14 +221,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, BusRestartTest,
 // waits for the connection gets OPTICS_ERROR_DBUS_CONNECTION after 25 s, and
 // once a bus serves at that address the next call works.
 TEST_F(RestartTest, BusThatNeverAnswersIsGivenUpAfterTheCallTimeout) {
-  const std::string path = dir_ + "/bus";
-  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(listener, 0);
-  sockaddr_un sa{};
-  sa.sun_family = AF_UNIX;
-  g_strlcpy(sa.sun_path, path.c_str(), sizeof sa.sun_path);
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&sa), sizeof sa), 0);
-  ASSERT_EQ(listen(listener, 8), 0);
+  ASSERT_TRUE(listen_silently());
 
   const std::string expected = "Failed to obtain dbus connection: Connecting to the bus at " +
                                address_ + " did not complete within 25 s";
@@ -232,8 +245,7 @@ TEST_F(RestartTest, BusThatNeverAnswersIsGivenUpAfterTheCallTimeout) {
     EXPECT_GE(o.ms, 24000);
     EXPECT_LT(o.ms, 40000);
   }
-  close(listener);
-  unlink(path.c_str());
+  stop_listening();
 
   ASSERT_TRUE(start_bus());
   ASSERT_TRUE(start_sim());
@@ -243,14 +255,7 @@ TEST_F(RestartTest, BusThatNeverAnswersIsGivenUpAfterTheCallTimeout) {
 // The same bound for an asynchronous call: its callback comes with
 // OPTICS_ERROR_DBUS_CONNECTION after 25 s, and the main loop runs meanwhile.
 TEST_F(RestartTest, AsynchronousCallToABusThatNeverAnswersIsGivenUp) {
-  const std::string path = dir_ + "/bus";
-  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(listener, 0);
-  sockaddr_un sa{};
-  sa.sun_family = AF_UNIX;
-  g_strlcpy(sa.sun_path, path.c_str(), sizeof sa.sun_path);
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&sa), sizeof sa), 0);
-  ASSERT_EQ(listen(listener, 8), 0);
+  ASSERT_TRUE(listen_silently());
   const gint64 start = g_get_monotonic_time();
   EXPECT_TRUE(zoom_reads_async(0, OPTICS_ERROR_DBUS_CONNECTION,
                                "Failed to obtain dbus connection: Connecting to the bus at " +
@@ -258,8 +263,7 @@ TEST_F(RestartTest, AsynchronousCallToABusThatNeverAnswersIsGivenUp) {
   const gint64 ms = (g_get_monotonic_time() - start) / 1000;
   EXPECT_GE(ms, 24000);
   EXPECT_LT(ms, 40000);
-  close(listener);
-  unlink(path.c_str());
+  stop_listening();
   ASSERT_TRUE(start_bus());
   ASSERT_TRUE(start_sim());
   EXPECT_TRUE(zoom_reads_async(0.0));

@@ -44,6 +44,7 @@ const ITEMS = [
 ];
 for (const name of ['get_capabilities', ...ITEMS.map(item => item[1])])
     Gio._promisify(Optics, `${name}_async`, `${name}_finish`);
+Gio._promisify(Gio, 'bus_get', 'bus_get_finish');
 
 const needs = {
     zoom: caps => caps.zoom_supported,
@@ -60,6 +61,12 @@ function capabilitiesText(caps) {
 }
 
 async function status(cancellable) {
+    // Held for the program's life, the connection is not opened anew per call.
+    try {
+        bus = await Gio.bus_get(Gio.BusType.SYSTEM, cancellable);
+    } catch (e) {
+        return [['system bus', {error: e}]];
+    }
     // The units one after the other, until an index is refused as invalid.
     const units = [];
     for (let unit = 0; unit < 10; unit++) {
@@ -93,14 +100,7 @@ if (!(deadline > 0 && deadline <= 3600)) {
     printerr('usage: status.js [SECONDS]   (the deadline, above 0 and up to 3600, default 5)');
     System.exit(2);
 }
-// Held for the program's life, the connection is not opened anew per call.
 let bus = null;
-try {
-    bus = Gio.bus_get_sync(Gio.BusType.SYSTEM, null);
-} catch (e) {
-    print(`system bus: failed: ${e.message}`);
-    System.exit(1);
-}
 const cancellable = new Gio.Cancellable();
 let timedOut = false;
 GLib.timeout_add(GLib.PRIORITY_DEFAULT, deadline * 1000, () => {
@@ -128,5 +128,4 @@ status(cancellable).then(lines => {
     exitStatus = 1;
 }).finally(() => loop.quit());
 loop.run();
-bus = null;
 System.exit(exitStatus);

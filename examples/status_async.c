@@ -7,9 +7,10 @@
  *
  * Exit status: 0 when every value was read, 1 when any read failed or was
  * cut off by the deadline, 2 for a bad argument. */
-#include <optics.h>
 #include <stdio.h>
 #include <stdlib.h>
+
+#include <optics.h>
 
 #define MAX_UNITS 10 /* the optics daemon numbers its units from 0 to 9 */
 
@@ -286,7 +287,7 @@ static gint by_unit(gconstpointer a, gconstpointer b) {
 }
 
 /* Unit by unit, each in the order of its reads (the sort is stable). */
-static int print_reads(const Status *status) {
+static int print_reads(Status *status) {
   guint failed = 0, timed_out = 0;
   g_ptr_array_sort(status->reads, by_unit);
   for (guint i = 0; i < status->reads->len; i++) {

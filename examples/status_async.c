@@ -7,10 +7,9 @@
  *
  * Exit status: 0 when every value was read, 1 when any read failed or was
  * cut off by the deadline, 2 for a bad argument. */
+#include <optics.h>
 #include <stdio.h>
 #include <stdlib.h>
-
-#include <optics.h>
 
 #define MAX_UNITS 10 /* the optics daemon numbers its units from 0 to 9 */
 

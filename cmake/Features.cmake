@@ -4,20 +4,25 @@
 # built fails configure instead of leaving a suite out in silence.
 include(FeatureSummary)
 
-option(OPTICS_REQUIRE_ALL "Fail configure when a wanted part (GIR, Python suite, reference, \
-valgrind, ABI check, package check) cannot be built" OFF)
+option(OPTICS_REQUIRE_ALL "Fail configure when a wanted part (GIR, Python suite, GJS suite, \
+reference, valgrind, ABI check, package check) cannot be built" OFF)
 
 find_program(OPTICS_VALGRIND_PROGRAM valgrind)
+find_program(OPTICS_GJS gjs)
 find_program(OPTICS_ABIDIFF abidiff)
 find_program(OPTICS_ABIDW abidw)
 find_program(OPTICS_DPKG_BUILDPACKAGE dpkg-buildpackage)
 find_program(OPTICS_DH dh)
 find_program(OPTICS_LINTIAN lintian)
-foreach(flag OPTICS_HAVE_VALGRIND OPTICS_HAVE_ABI_TOOLS OPTICS_HAVE_PACKAGE_TOOLS)
+foreach(flag OPTICS_HAVE_VALGRIND OPTICS_HAVE_ABI_TOOLS OPTICS_HAVE_PACKAGE_TOOLS
+             OPTICS_HAVE_GJS_SUITE)
   set(${flag} OFF)
 endforeach()
 if(OPTICS_VALGRIND_PROGRAM)
   set(OPTICS_HAVE_VALGRIND ON)
+endif()
+if(OPTICS_GJS AND OPTICS_HAVE_GIR)
+  set(OPTICS_HAVE_GJS_SUITE ON)
 endif()
 if(OPTICS_ABIDIFF AND OPTICS_ABIDW)
   set(OPTICS_HAVE_ABI_TOOLS ON)
@@ -41,6 +46,9 @@ optics_feature("GIR" OPTICS_HAVE_GIR ON
 optics_feature("Python suite" OPTICS_HAVE_PYTHON_SUITE OPTICS_TESTS
   "the pytest suite of the typelib against optics-sim (ctest python_suite)"
   "python3-gi, python3-pytest")
+optics_feature("GJS suite" OPTICS_HAVE_GJS_SUITE OPTICS_TESTS
+  "the asynchronous pairs and examples/status.js from GJS against optics-sim (ctest gjs_*)"
+  "gjs")
 optics_feature("reference" OPTICS_HAVE_DOCS OPTICS_DOCS
   "the HTML reference in build/docs, installed with its Devhelp index (OPTICS_DOCS)"
   "gi-docgen")

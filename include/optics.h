@@ -19,8 +19,7 @@ G_BEGIN_DECLS
  *
  * The name of the error domain of the library, "liboptics-error-quark".
  * Errors seen through a language binding carry it as their domain (in Python,
- * `GLib.Error.domain`), which bindings match by this name: the library exports
- * no quark function.
+ * `GLib.Error.domain`); [func@Optics.error_quark] gives its quark.
  *
  * Since: 0.1
  */

@@ -207,6 +207,7 @@ TEST_P(BusRestartTest, NextCallAfterTheBusComesBackSucceeds) {
   // released connection a moment later, so one may still be closing).
   const size_t fds = open_fds();
   for (int i = 0; i < 20; i++) EXPECT_TRUE(zoom_reads(0.0));
+  for (int i = 0; i < 100 && open_fds() > fds + 1; i++) g_usleep(50000);
   EXPECT_LE(open_fds(), fds + 1);
 }
 

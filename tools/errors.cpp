@@ -88,6 +88,9 @@ optics::Owned<GError> common_cause(const GError *e, const std::string &bus) {
     return no_bus(bus, why);
   }
   if (!g_error_matches(e, OPTICS_ERROR, OPTICS_ERROR_DBUS_CALL)) return nullptr;
+  // A call in flight when the bus went away.
+  static const char kClosed[] = "The connection is closed";
+  if (g_str_has_suffix(e->message, kClosed)) return no_bus(bus, kClosed);
   const std::string daemon = absent_daemon(e->message);
   if (daemon.empty()) return nullptr;
   std::string text = daemon == kOpticsDaemon ? "no optics daemon (" + daemon + ")"

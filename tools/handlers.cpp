@@ -254,17 +254,18 @@ bool read_one(const Context &c, Reader read, Report &r, GError **error) {
   return true;
 }
 
-std::string bus_of(const Context &c) { return c.run != nullptr ? c.run->bus_address() : ""; }
-
 // Whether the reads all failed, and for one of the causes that end every
-// call alike (no daemon, no bus): that is said once, not in every place.
-bool failed_alike(const Context &c, const std::vector<const Slot *> &slots) {
+// call alike (the same daemon absent, or no bus, whatever the bus library
+// said of it): that is said once, not in every place.
+bool failed_alike(const std::vector<const Slot *> &slots) {
   std::string cause;
   for (const Slot *s : slots) {
     if (!s->error) return false;
-    optics::Owned<GError> plain = common_cause(s->error.get(), bus_of(c));
-    if (!plain || (!cause.empty() && cause != plain->message)) return false;
-    cause = plain->message;
+    optics::Owned<GError> plain = common_cause(s->error.get(), "");
+    if (!plain) return false;
+    const std::string what = plain->code == CTL_ERROR_NO_BUS ? "" : plain->message;
+    if (s != slots.front() && what != cause) return false;
+    cause = what;
   }
   return !slots.empty();
 }
@@ -303,7 +304,7 @@ bool cmd_units(const Context &c, const Args &args, Report &r, GError **error) {
   }
   std::vector<const Slot *> all;
   for (const Slot &s : slots) all.push_back(&s);
-  if (failed_alike(c, all)) {
+  if (failed_alike(all)) {
     g_propagate_error(error, slots[0].error.release());
     return false;
   }
@@ -643,7 +644,7 @@ bool cmd_status(const Context &c, const Args &args, Report &r, GError **error) {
     s.settle();
     all.push_back(&s);
   }
-  if (failed_alike(c, all)) {
+  if (failed_alike(all)) {
     g_propagate_error(error, caps.error.release());
     return false;
   }

@@ -138,8 +138,8 @@ TEST_F(CtlHandlerTest, StatusReadsAtOnceAndAHeldAnswerTimesOutInItsPlace) {
   const Row rows[] = {
       {false, {"zoom"}},
       {true,
-       {"zoom", "zoom_speed", "magnification", "focus", "focus_window", "autofocus",
-        "focus_moving", "margin_dioptres", "daynight", "camblock_status", "reset_status", "fov"}},
+       {"zoom", "zoom_speed", "magnification", "focus", "focus_window", "autofocus", "focus_moving",
+        "margin_dioptres", "daynight", "camblock_status", "reset_status", "fov"}},
   };
   for (const Row &row : rows) {
     opticsctl::Run run(0.5);

@@ -2,7 +2,6 @@
 // model and its JSON, the completion script in bash, and the man page
 // against the command table.
 #include <gtest/gtest.h>
-
 #include <json-glib/json-glib.h>
 
 #include <cfloat>
@@ -178,12 +177,12 @@ TEST(CommandLine, DeadlineAndWaitTimeout) {
     double timeout, wait_timeout;
     const char *error;
   };
-  for (const Row &r : {Row{{"-w", "--wait-timeout", "2.5"}, 10, 2.5, ""},
-                       Row{{"-t", "3", "-w", "--wait-timeout=60"}, 3, 60, ""},
-                       Row{{"--timeout=0"}, 0, 0, ""},
-                       Row{{"-w", "--wait-timeout", "0"}, 10, 0, "invalid wait timeout '0'"},
-                       Row{{"--wait-timeout=x"}, 10, 0, "invalid wait timeout 'x'"},
-                       Row{{"-t", "-1"}, 10, 0, "invalid timeout '-1'"}}) {
+  for (const Row &r :
+       {Row{{"-w", "--wait-timeout", "2.5"}, 10, 2.5, ""},
+        Row{{"-t", "3", "-w", "--wait-timeout=60"}, 3, 60, ""}, Row{{"--timeout=0"}, 0, 0, ""},
+        Row{{"-w", "--wait-timeout", "0"}, 10, 0, "invalid wait timeout '0'"},
+        Row{{"--wait-timeout=x"}, 10, 0, "invalid wait timeout 'x'"},
+        Row{{"-t", "-1"}, 10, 0, "invalid timeout '-1'"}}) {
     opticsctl::CommandLine line = opticsctl::parse_command_line(r.args);
     EXPECT_EQ(line.error ? line.error->message : "", std::string(r.error)) << r.args[0];
     EXPECT_EQ(line.timeout, r.timeout) << r.args[0];
@@ -319,9 +318,9 @@ TEST(Output, DocumentTextAndDiagnostics) {
 // Doubles that are awkward to write: each comes back from the document,
 // through two JSON readers, as the very same double, bit for bit.
 TEST(Output, NumbersReadBackBitForBit) {
-  const double awkward[] = {0.1,   1.0 / 3, 5e-324,  1e300, -0.0,    3.4,     1e-05,
-                            1e22,  10,      -1.5,    0.99999999999999922, DBL_MAX,
-                            DBL_MIN, 123456.789, 0};
+  const double awkward[] = {
+      0.1,     1.0 / 3, 5e-324,     1e300, -0.0, 3.4, 1e-05, 1e22, 10, -1.5, 0.99999999999999922,
+      DBL_MAX, DBL_MIN, 123456.789, 0};
   std::string bits;  // each double's bits in hexadecimal, as Python writes them
   opticsctl::Value list = opticsctl::Value::array();
   for (double v : awkward) {
@@ -335,14 +334,13 @@ TEST(Output, NumbersReadBackBitForBit) {
   for (bool pretty : {false, true}) {
     const std::string json = opticsctl::to_json(list, pretty);
     optics_test::TempFile in(json);
-    optics_test::Ran python = optics_test::run_program(
-        {"python3", "-c",
-         "import json, struct, sys\n"
-         "for x in json.load(open(sys.argv[1])):\n"
-         "    assert isinstance(x, float), repr(x)\n"
-         "    print(struct.pack('>d', x).hex())\n",
-         in.path()},
-        "");
+    optics_test::Ran python = optics_test::run_program({"python3", "-c",
+                                                        "import json, struct, sys\n"
+                                                        "for x in json.load(open(sys.argv[1])):\n"
+                                                        "    assert isinstance(x, float), repr(x)\n"
+                                                        "    print(struct.pack('>d', x).hex())\n",
+                                                        in.path()},
+                                                       "");
     EXPECT_EQ(python.err, "") << json;
     EXPECT_EQ(python.out, bits) << json;
 

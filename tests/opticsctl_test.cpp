@@ -36,10 +36,10 @@ std::string json_error(int unit, const char *domain, int code, const std::string
     if (c == '"' || c == '\\') escaped += '\\';
     escaped += c == '\t' ? std::string("\\t") : std::string(1, c);
   }
-  return canonical_json(std::string("{") +
-                        (unit < 0 ? "" : "\"unit\": " + std::to_string(unit) + ", ") +
-                        "\"error\": {\"domain\": \"" + domain + "\", \"code\": " +
-                        std::to_string(code) + ", \"message\": \"" + escaped + "\"}}");
+  return canonical_json(
+      std::string("{") + (unit < 0 ? "" : "\"unit\": " + std::to_string(unit) + ", ") +
+      "\"error\": {\"domain\": \"" + domain + "\", \"code\": " + std::to_string(code) +
+      ", \"message\": \"" + escaped + "\"}}");
 }
 
 // One member of a JSON document in canonical form, or "missing".
@@ -484,13 +484,14 @@ INSTANTIATE_TEST_SUITE_P(
                     .code = OPTICS_ERROR_NOT_SUPPORTED,
                     .message = "Function not supported: Zoom control is not provided",
                     .not_sent = "GetMagnification"},
-        RefusalCase{.name = "SpotfocusMode",
-                    .args = {"-u", "1", "spotfocus", "on"},
-                    .unit = 1,
-                    .status = kFailure,
-                    .code = OPTICS_ERROR_NOT_SUPPORTED,
-                    .message = "Function not supported: Spotfocus is only supported for continuous focus",
-                    .not_sent = "SetFocusWindow"},
+        RefusalCase{
+            .name = "SpotfocusMode",
+            .args = {"-u", "1", "spotfocus", "on"},
+            .unit = 1,
+            .status = kFailure,
+            .code = OPTICS_ERROR_NOT_SUPPORTED,
+            .message = "Function not supported: Spotfocus is only supported for continuous focus",
+            .not_sent = "SetFocusWindow"},
         RefusalCase{.name = "DioptreMode",
                     .args = {"-u", "1", "dioptre", "set", "2000"},
                     .unit = 1,
@@ -905,10 +906,10 @@ TEST_F(CtlTest, WaitGivesUpAtItsTimeoutOrTheDeadline) {
         std::string("opticsctl: timed out after ") + row.seconds + " s: the zoom is at ";
     EXPECT_EQ(ran.err.rfind(prefix, 0), 0u) << ran.err;
     Ran json = ctl(with(args, "--json"));
-    EXPECT_NE(json.out.find("{\"domain\":\"opticsctl-error-quark\",\"code\":" +
-                            std::to_string(row.code) + ",\"message\":\"timed out after " +
-                            row.seconds + " s: the zoom is at "),
-              std::string::npos)
+    EXPECT_NE(
+        json.out.find("{\"domain\":\"opticsctl-error-quark\",\"code\":" + std::to_string(row.code) +
+                      ",\"message\":\"timed out after " + row.seconds + " s: the zoom is at "),
+        std::string::npos)
         << json.out;
   }
   EXPECT_EQ(count("com.vorn.Zoom1.Stop ()"), 0u);  // giving up leaves the zoom to travel on

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # Compares the ABI of liboptics.so.0 in a build with the baseline kept beside
 # this script: check.sh BUILD_DIR. With --update BUILD_DIR it writes the
 # baseline from that build instead (use a RelWithDebInfo build: the ABI is

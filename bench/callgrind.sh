@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # Instructions per call in the calling thread, the library against its raw
 # exchanges, counted by callgrind (deterministic where the clock is not):
 #   bench/callgrind.sh build-bench/bench/optics_bench optics_get_zoom [CALLS]

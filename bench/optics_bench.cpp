@@ -1,13 +1,17 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The library against the bare bus: the time per call of each representative
 // operation beside the raw g_dbus_connection_call_sync exchanges it makes
 // (same members, same parameters, same simulator), with a held system-bus
 // connection and without one; the exchanges per warm call from the
-// simulator's log; the simulator's own time per call; and the resident-set
-// growth over a long mix of library calls.
+// simulator's log; the simulator's own time per call; the resident-set
+// growth over a long mix of library calls; every asynchronous pair against
+// its blocking function, and a burst of reads one after another against all
+// in flight at once.
 //
 // operations.cpp holds the exchange table, timing.cpp the benchmarks,
-// resident_set.cpp the memory-growth run and report.cpp the report; this
-// file runs them in turn, or profiles one operation.
+// resident_set.cpp the memory-growth run, async_calls.cpp the asynchronous
+// pairs and the burst, and report.cpp the report; this file runs them in
+// turn, or profiles one operation.
 #include <benchmark/benchmark.h>
 #include <gio/gio.h>
 
@@ -19,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "async_calls.h"
 #include "glib_owners.h"
 #include "operations.h"
 #include "report.h"
@@ -54,7 +59,7 @@ long option_value(const char *arg, const char *name, long fallback) {
 
 int main(int argc, char **argv) {
   bool quick = false;
-  long rss_calls = -1, rss_unheld_calls = -1, profile_calls = 20000;
+  long rss_calls = -1, rss_unheld_calls = -1, profile_calls = 20000, burst_runs = -1;
   double min_time_arg = -1;
   std::string profile;
   std::vector<char *> bench_args = {argv[0]};
@@ -70,18 +75,21 @@ int main(int argc, char **argv) {
       profile = argv[i] + 10;
     } else if (strncmp(argv[i], "--min-time=", 11) == 0) {
       min_time_arg = std::strtod(argv[i] + 11, nullptr);
+    } else if (strncmp(argv[i], "--burst-runs=", 13) == 0) {
+      burst_runs = option_value(argv[i], "--burst-runs", burst_runs);
     } else if (strncmp(argv[i], "--calls=", 8) == 0) {
       profile_calls = option_value(argv[i], "--calls", profile_calls);
     } else if (strcmp(argv[i], "--help") == 0) {
       printf(
           "usage: %s [--quick] [--min-time=SECONDS] [--rss-calls=N] [--rss-unheld-calls=N]\n"
-          "       [--profile=FUNCTION [--calls=N]] [--benchmark_* flags]\n",
+          "       [--burst-runs=N] [--profile=FUNCTION [--calls=N]] [--benchmark_* flags]\n",
           argv[0]);
       return 0;
     }
   }
   if (rss_calls < 0) rss_calls = quick ? 20000 : 1000000;
   if (rss_unheld_calls < 0) rss_unheld_calls = quick ? 2000 : 20000;
+  if (burst_runs < 0) burst_runs = quick ? 31 : 201;
   int repetitions = quick ? 5 : 25;
   double min_time = quick ? 0.03 : 0.15;  // seconds per repetition and exchange
   if (min_time_arg > 0) min_time = min_time_arg;
@@ -110,6 +118,8 @@ int main(int argc, char **argv) {
   std::vector<Operation> ops = operations();
   fprintf(stderr, "checking exchanges...\n");
   for (Operation &op : ops) check(op, 100);
+  std::vector<AsyncPair> pairs = async_pairs();
+  for (AsyncPair &pair : pairs) check_pair(pair);
 
   int status = 0;
   if (!profile.empty()) {
@@ -143,12 +153,22 @@ int main(int argc, char **argv) {
         runs += static_cast<size_t>(repetitions);
       }
     }
+    for (const AsyncPair &pair : pairs) {
+      if (!pair.problem.empty()) continue;
+      benchmark::RegisterBenchmark(async_bench_name(pair).c_str(), run_async_pair, &pair)
+          ->UseRealTime()
+          ->MinTime(min_time * std::max(1.0, pair.exchanges));
+      runs += static_cast<size_t>(repetitions);
+    }
     int bench_argc = static_cast<int>(bench_args.size());
     benchmark::Initialize(&bench_argc, bench_args.data());
     fprintf(stderr, "benchmarks: %zu runs...\n", runs);
     Collector collector(std::max<size_t>(runs, 1));
     benchmark::RunSpecifiedBenchmarks(&collector);
     benchmark::Shutdown();
+
+    fprintf(stderr, "burst of reads, %ld runs...\n", burst_runs);
+    const Burst burst = measure_burst(static_cast<int>(burst_runs));
 
     std::vector<const Operation *> mix;
     for (const Operation &op : ops)
@@ -158,6 +178,7 @@ int main(int argc, char **argv) {
     fprintf(stderr, "resident set over %ld calls without a held connection...\n", rss_unheld_calls);
     const Growth unheld_growth = memory_growth(mix, rss_unheld_calls, false);
     print_report(ops, collector.samples, growth, unheld_growth, repetitions);
+    print_async_report(pairs, collector.samples, burst, repetitions);
   }
 
   // The bus goes away last, and our connection is told not to take us with it.

@@ -157,4 +157,93 @@ void print_report(const std::vector<Operation> &ops, const std::map<std::string,
            growth.after_kib - growth.before_kib < 1024 ? "met" : "NOT met");
 }
 
+void print_async_report(const std::vector<AsyncPair> &pairs,
+                        const std::map<std::string, Samples> &samples, const Burst &burst,
+                        int repetitions) {
+  printf(
+      "\nasynchronous pairs against their blocking functions, held connection: microseconds\n"
+      "per call, median of %d repetitions\n\n",
+      repetitions);
+  printf("%-48s %4s | %9s %9s %6s %-11s\n", "function (unit 0)", "exch", "async", "blocking",
+         "ratio", "ratio IQR");
+  // Functions that make an exchange, and those answered from the cache,
+  // whose ratio compares a main-context dispatch with a memory read.
+  int measured = 0, over = 0, cached = 0, cached_over = 0;
+  std::string cached_costs;
+  for (const AsyncPair &pair : pairs) {
+    if (!pair.problem.empty()) {
+      printf("%-48s (%s)\n", pair.function, pair.problem.c_str());
+      continue;
+    }
+    auto it = samples.find(async_bench_name(pair));
+    if (it == samples.end() || it->second.ratio.empty()) {
+      printf("%-48s %4.0f | %s\n", pair.function, pair.exchanges,
+             it == samples.end() || it->second.error.empty() ? "not measured"
+                                                             : it->second.error.c_str());
+      continue;
+    }
+    const Samples &s = it->second;
+    const double ratio = median(s.ratio);
+    measured++;
+    if (ratio > 1.10) over++;
+    if (pair.exchanges == 0) {
+      cached++;
+      if (ratio > 1.10) cached_over++;
+      cached_costs += std::string(cached_costs.empty() ? "" : ", ") + pair.function + " +" +
+                      fixed((median(s.lib_ns) - median(s.raw_ns)) / 1000, 2) + " us";
+    }
+    printf("%-48s %4.0f | %9s %9s %6s %-11s\n", pair.function, pair.exchanges,
+           fixed(median(s.lib_ns) / 1000, 2).c_str(), fixed(median(s.raw_ns) / 1000, 2).c_str(),
+           fixed(ratio, 3).c_str(),
+           (fixed(quantile(s.ratio, 0.25), 3) + "-" + fixed(quantile(s.ratio, 0.75), 3)).c_str());
+  }
+  static const char *const legend[] = {
+      "exch: D-Bus exchanges per warm call, the same both ways (checked in the simulator's log).",
+      "async: the _async function started, the main context iterated until its callback,",
+      "  which calls _finish; blocking: the blocking function. Timed call by call in",
+      "  alternating turns; ratio: median over the repetitions of each one's async/blocking.",
+  };
+  printf("\n");
+  for (const char *line : legend) printf("%s\n", line);
+
+  const size_t runs = burst.ratio.size();
+  const double blocking = median(burst.blocking_ns) / 1000,
+               in_flight = median(burst.in_flight_ns) / 1000;
+  const double ratio = median(burst.ratio);
+  printf(
+      "\nburst: %d independent reads from one thread (every value opticsctl status shows for\n"
+      "both units of the standard device, %zu exchanges), median of %zu runs\n",
+      burst.reads, burst.exchanges, runs);
+  if (runs > 0) {
+    printf("  one after another, blocking: %9.1f us, %6.1f us per read\n", blocking,
+           blocking / burst.reads);
+    printf("  all in flight, asynchronous: %9.1f us, %6.1f us per read\n", in_flight,
+           in_flight / burst.reads);
+    printf("  in flight faster by %.2fx (per-run ratio IQR %.2f-%.2f)\n", ratio,
+           quantile(burst.ratio, 0.25), quantile(burst.ratio, 0.75));
+  }
+  if (!burst.problem.empty()) printf("  (%s)\n", burst.problem.c_str());
+
+  printf("\ntargets (asynchronous):\n");
+  if (measured == 0) {
+    printf("  async/blocking <= 1.10, held connection: nothing measured\n");
+  } else {
+    printf("  async/blocking <= 1.10, held connection: %s (%d of %d functions over)\n",
+           over == 0 && measured == static_cast<int>(pairs.size()) ? "met" : "NOT met", over,
+           measured);
+    printf("    of the %d that make an exchange: %s (%d over)\n", measured - cached,
+           over == cached_over ? "met" : "NOT met", over - cached_over);
+    if (cached > 0)
+      printf(
+          "    answered from the cache without an exchange, one main-context dispatch more:\n"
+          "      %s\n",
+          cached_costs.c_str());
+  }
+  if (runs == 0)
+    printf("  burst in flight >= 3x faster than blocking: nothing measured\n");
+  else
+    printf("  burst in flight >= 3x faster than blocking: %s (%.2fx)\n",
+           ratio >= 3 && burst.problem.empty() ? "met" : "NOT met", ratio);
+}
+
 }  // namespace optics_bench

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "async_calls.h"
 #include "operations.h"
 #include "resident_set.h"
 #include "timing.h"
@@ -16,6 +17,11 @@ namespace optics_bench {
 
 void print_report(const std::vector<Operation> &ops, const std::map<std::string, Samples> &samples,
                   const Growth &growth, const Growth &unheld_growth, int repetitions);
+
+// Each asynchronous pair against its blocking function, and the burst.
+void print_async_report(const std::vector<AsyncPair> &pairs,
+                        const std::map<std::string, Samples> &samples, const Burst &burst,
+                        int repetitions);
 
 }  // namespace optics_bench
 

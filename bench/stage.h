@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The benchmark's stage: a dbus-daemon of its own and the simulator serving on
 // it from another process, and the simulator's control surface, which reports
 // its call log and its own time per call without passing through its log.

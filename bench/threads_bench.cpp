@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Throughput from several threads on one held system-bus connection:
 // aggregate calls per second with 1, 2, 4 and 8 threads, the library's
 // optics_get_zoom beside the bare g_dbus_connection_call_sync exchange it

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # Install rules, the generated version header, the pkg-config file and the
 # CMake package. Every installed path is relative to the prefix, so a tree
 # installed with `cmake --install build --prefix DIR` works from DIR alone.

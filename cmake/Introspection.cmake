@@ -1,12 +1,15 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # The GIR and typelib of the public API (optics.h only: the lower layers are
 # the tools' API, not the applications'), built whenever the scanner is found.
 find_program(G_IR_SCANNER g-ir-scanner)
 find_program(G_IR_COMPILER g-ir-compiler)
 
+# Without them there is no GIR, and so no Python suite and no reference
+# either; the feature summary says so.
 if(NOT G_IR_SCANNER OR NOT G_IR_COMPILER)
-  message(STATUS "g-ir-scanner or g-ir-compiler not found: no GIR, no typelib")
   return()
 endif()
+set(OPTICS_HAVE_GIR ON)
 # In a sanitizer build, the scanner's dumper program and the Python suite's
 # interpreter load an instrumented library: the dumper is linked with the
 # sanitizers, and the interpreter gets their runtimes preloaded. Leak checking
@@ -26,6 +29,14 @@ if(OPTICS_SANITIZE)
       "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 endif()
 
+# The scanner's and gi-docgen's warnings fail the build with the compiler's.
+set(OPTICS_SCANNER_WERROR "")
+set(OPTICS_DOCGEN_WERROR "")
+if(OPTICS_WERROR)
+  set(OPTICS_SCANNER_WERROR --warn-error)
+  set(OPTICS_DOCGEN_WERROR --fatal-warnings)
+endif()
+
 set(OPTICS_GIR ${CMAKE_CURRENT_BINARY_DIR}/Optics-0.gir)
 set(OPTICS_TYPELIB ${CMAKE_CURRENT_BINARY_DIR}/Optics-0.typelib)
 set(OPTICS_GIR_HEADER ${CMAKE_CURRENT_SOURCE_DIR}/include/optics.h)
@@ -33,7 +44,7 @@ set(OPTICS_GIR_HEADER ${CMAKE_CURRENT_SOURCE_DIR}/include/optics.h)
 add_custom_command(
   OUTPUT ${OPTICS_GIR}
   COMMAND ${CMAKE_COMMAND} -E env ${OPTICS_GIR_SCANNER_ENV}
-          ${G_IR_SCANNER} --quiet --warn-all --warn-error
+          ${G_IR_SCANNER} --quiet --warn-all ${OPTICS_SCANNER_WERROR}
           --namespace=Optics --nsversion=0
           --symbol-prefix=optics --identifier-prefix=Optics
           --include=GLib-2.0 --include=Gio-2.0 --pkg=glib-2.0 --pkg=gio-2.0 --pkg-export=liboptics
@@ -70,9 +81,8 @@ endif()
 if(OPTICS_TESTS AND OPTICS_PYTHON3)
   add_test(NAME reference_complete
     COMMAND ${OPTICS_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/docs/check_complete.py ${OPTICS_GIR})
-  if(OPTICS_PYTHON_MODULES_MISSING)
-    message(STATUS "python3-gi or python3-pytest missing: no Python suite")
-  else()
+  if(NOT OPTICS_PYTHON_MODULES_MISSING)
+    set(OPTICS_HAVE_PYTHON_SUITE ON)
     add_test(NAME python_suite
       COMMAND ${OPTICS_PYTHON3} -m pytest -q -p no:cacheprovider
               ${CMAKE_CURRENT_SOURCE_DIR}/tests/python)
@@ -87,23 +97,53 @@ if(OPTICS_TESTS AND OPTICS_PYTHON3)
   endif()
 endif()
 
-# The HTML reference, from the GIR and the overview page: cmake --build build
-# --target docs, into build/docs. An undocumented symbol or a broken link fails it.
+# The HTML reference, from the GIR and the overview page, into build/docs (the
+# target docs, part of the build), installed into the documentation directory
+# with its Devhelp index. An undocumented symbol or a broken link fails it.
 find_program(GI_DOCGEN gi-docgen)
-if(GI_DOCGEN AND OPTICS_PYTHON3)
+if(OPTICS_DOCS AND GI_DOCGEN AND OPTICS_PYTHON3)
+  # The theme is gi-docgen's own, read by gi-docgen's interpreter.
+  file(STRINGS ${GI_DOCGEN} OPTICS_DOCGEN_SHEBANG LIMIT_COUNT 1)
+  string(REGEX REPLACE "^#![ ]*" "" OPTICS_DOCGEN_PYTHON "${OPTICS_DOCGEN_SHEBANG}")
+  separate_arguments(OPTICS_DOCGEN_PYTHON)
+  execute_process(COMMAND ${OPTICS_DOCGEN_PYTHON} -c
+    "import gidocgen, os; print(os.path.join(os.path.dirname(gidocgen.__file__), 'templates'))"
+    OUTPUT_VARIABLE OPTICS_DOCGEN_TEMPLATES OUTPUT_STRIP_TRAILING_WHITESPACE
+    RESULT_VARIABLE OPTICS_DOCGEN_MISSING ERROR_QUIET)
+endif()
+if(OPTICS_DOCS AND GI_DOCGEN AND OPTICS_PYTHON3 AND NOT OPTICS_DOCGEN_MISSING)
+  set(OPTICS_HAVE_DOCS ON)
   set(OPTICS_DOCS_DIR ${CMAKE_CURRENT_BINARY_DIR}/docs)
+  set(OPTICS_DOCS_THEME ${CMAKE_CURRENT_BINARY_DIR}/docs-theme)
+  set(OPTICS_DOCS_STAMP ${CMAKE_CURRENT_BINARY_DIR}/docs.stamp)
+  # Devhelp finds DIR/NAME.devhelp2 in a directory named NAME.
+  get_filename_component(OPTICS_DOCS_BOOK ${CMAKE_INSTALL_DOCDIR} NAME)
+  set(OPTICS_REFERENCE ${CMAKE_CURRENT_SOURCE_DIR}/docs/reference.py)
   configure_file(docs/optics.toml.in ${CMAKE_CURRENT_BINARY_DIR}/optics.toml @ONLY)
-  add_custom_target(docs
+  add_custom_command(OUTPUT ${OPTICS_DOCS_STAMP}
     COMMAND ${OPTICS_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/docs/check_complete.py ${OPTICS_GIR}
-    COMMAND ${GI_DOCGEN} check --quiet --fatal-warnings
+    COMMAND ${GI_DOCGEN} check --quiet ${OPTICS_DOCGEN_WERROR}
             -C ${CMAKE_CURRENT_BINARY_DIR}/optics.toml ${OPTICS_GIR}
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${OPTICS_DOCS_DIR}
-    COMMAND ${GI_DOCGEN} generate --quiet --fatal-warnings
-            -C ${CMAKE_CURRENT_BINARY_DIR}/optics.toml
+    COMMAND ${OPTICS_DOCGEN_PYTHON} ${OPTICS_REFERENCE} theme ${OPTICS_DOCGEN_TEMPLATES}/basic
+            ${OPTICS_DOCS_THEME}/basic
+    COMMAND ${GI_DOCGEN} generate --quiet ${OPTICS_DOCGEN_WERROR}
+            -C ${CMAKE_CURRENT_BINARY_DIR}/optics.toml --templates-dir ${OPTICS_DOCS_THEME}
             --content-dir ${CMAKE_CURRENT_SOURCE_DIR}/docs
             --output-dir ${OPTICS_DOCS_DIR} --no-namespace-dir ${OPTICS_GIR}
-    DEPENDS optics-gir ${CMAKE_CURRENT_SOURCE_DIR}/docs/overview.md
-            ${CMAKE_CURRENT_SOURCE_DIR}/docs/urlmap.js
+    COMMAND ${OPTICS_PYTHON3} ${OPTICS_REFERENCE} finish ${OPTICS_DOCS_DIR} ${OPTICS_DOCS_BOOK}
+            ${OPTICS_GIR}
+    COMMAND ${CMAKE_COMMAND} -E touch ${OPTICS_DOCS_STAMP}
+    DEPENDS ${OPTICS_GIR} ${CMAKE_CURRENT_BINARY_DIR}/optics.toml ${OPTICS_REFERENCE}
+            ${CMAKE_CURRENT_SOURCE_DIR}/docs/check_complete.py
+            ${CMAKE_CURRENT_SOURCE_DIR}/docs/overview.md ${CMAKE_CURRENT_SOURCE_DIR}/docs/urlmap.js
     COMMENT "Building the reference into ${OPTICS_DOCS_DIR}"
     VERBATIM)
+  add_custom_target(docs ALL DEPENDS ${OPTICS_DOCS_STAMP})
+  install(DIRECTORY ${OPTICS_DOCS_DIR}/ DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  if(OPTICS_TESTS)
+    # What the pages say of the error argument, the index and the links.
+    add_test(NAME reference_pages
+      COMMAND ${OPTICS_PYTHON3} ${OPTICS_REFERENCE} check ${OPTICS_DOCS_DIR} ${OPTICS_DOCS_BOOK})
+  endif()
 endif()

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The wire names of the enumerations the optics daemon sends and takes as
 // text, as the library names them, for the simulator and opticsctl alike:
 // neither spells one of them itself. They come from the enumeration classes

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: LGPL-2.1-or-later
 """Fails when anything of the GIR has no documentation: a type, a record
 field, an enumeration member, a constant, a function, its parameters and its
-return value (unless skipped). gi-docgen's check leaves record fields out."""
+return value (unless skipped), or the version that brought a symbol (its
+Since: line). gi-docgen's check leaves record fields out."""
 
 import sys
 import xml.etree.ElementTree as ET
@@ -19,6 +21,8 @@ def missing(namespace):
             name = item.get("name")
             if not has_doc(item):
                 yield f"{kind} {name}"
+            if item.get("version") is None:
+                yield f"version of {kind} {name} (no Since: line)"
             for child in ("field", "member"):
                 for part in item.findall(f"{CORE}{child}"):
                     if not has_doc(part):

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 /* Prints what each optics unit of the device can do. */
 #include <stdio.h>
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: LGPL-2.1-or-later
 """Zooms a unit to a value, waits until the lens has arrived, prints its field of view.
 
     zoom.py [ZOOM [UNIT]]     ZOOM from 0 (widest) to 1 (the unit's maximum), default 0.5

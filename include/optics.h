@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 /* liboptics: control and query of a camera's lens optics over D-Bus. */
 #ifndef OPTICS_H
 #define OPTICS_H
@@ -6,114 +7,6 @@
 #include <optics_version.h>
 
 G_BEGIN_DECLS
-
-/**
- * SECTION:optics
- * @title: liboptics
- * @short_description: zoom, focus, day/night and status of a camera's lens optics
- *
- * liboptics controls and queries the lens optics of a network camera. It owns
- * no hardware and keeps no thread: every function makes one or a few
- * synchronous D-Bus calls, on the system bus, to the optics daemon
- * ("com.vorn.Optics2": zoom, focus drive, day/night, maintenance, the list of
- * units) or to the image daemon of the unit's channel ("com.vorn.Pixd1.chN":
- * focus position and window, autofocus, field of view), and returns when the
- * daemon has answered. There is no initialisation call.
- *
- * ## Units and indices
- *
- * A camera has one or more optics units, numbered from 0. The first call of a
- * process discovers how many there are (one "GetManagedObjects" of the optics
- * daemon, counting its objects /com/vorn/Optics0 to /com/vorn/Optics9) and
- * keeps the count for the life of the process; every function refuses an
- * index that is not below it with %OPTICS_ERROR_INVALID_PARAMETER and the
- * message "Invalid parameter value: Invalid optics index". Unit N is served
- * by the image daemon of channel N. Units added or removed later are not seen
- * by a process that has already counted them.
- *
- * What a unit can do is told by [func@Optics.get_capabilities]: zoom control,
- * focus control, and the focus mode (continuous or installation). The record
- * is read on the first call that needs it (two property reads of the optics
- * daemon and, when the focus is controllable, one introspection of the image
- * daemon) and kept for the process. The zoom functions need zoom control, the
- * focus functions focus control, the autofocus settings the continuous focus
- * mode; a unit without gets %OPTICS_ERROR_NOT_SUPPORTED before any argument is
- * checked. Day/night, maintenance, the field of view, IR compensation and FBC
- * have no such gate: the daemon answers for itself.
- *
- * Normalised values (zoom, zoom speed, focus position, autofocus limits) lie in
- * [0, 1]; dioptres in [-1000, 1000]; angles in degrees, [0, 360]; a focus window
- * is a rectangle in normalised image coordinates inside [0, 1] × [0, 1]. Bounds
- * are inclusive; an argument outside gets %OPTICS_ERROR_INVALID_PARAMETER and
- * nothing is sent. A value that is not a number passes every range check.
- *
- * ## Errors
- *
- * Every function takes a #GError location last, which must be non-%NULL and
- * empty (%NULL or a set error is a programming error and fails an assertion,
- * as a %NULL out-pointer does). A failure sets an error in the domain
- * %OPTICS_ERROR, the quark of the string %OPTICS_ERROR_DOMAIN_NAME
- * ("liboptics-error-quark"), with a code of [enum@Optics.Error]; out-values are
- * written only on success. The message is the code's base message, and for
- * most failures a colon, a blank and a detail, for example
- * "Invalid parameter value: Invalid zoom value". The codes that every
- * function can return are these:
- *
- * - %OPTICS_ERROR_DBUS_CONNECTION: the system bus cannot be reached;
- * - %OPTICS_ERROR_DBUS_CALL: a call failed: the daemon is absent, has no object
- *   for the unit, or answered with a D-Bus error (its name and message follow);
- * - %OPTICS_ERROR_INTERNAL: a reply lacks the value read, or carries another
- *   type than the daemon's contract;
- * - %OPTICS_ERROR_INVALID_PARAMETER with "Invalid optics index".
- *
- * Each function lists the codes of its own. Nothing is retried, except one
- * repeat of an image-daemon call that the daemon answered with the error
- * "com.vorn.Error.RequestLost".
- *
- * ## Holding the system-bus connection
- *
- * The library keeps no connection of its own: each call takes a reference to
- * the process's shared system-bus connection and drops it afterwards. When the
- * program holds no reference itself, that drop mostly closes the connection,
- * and the next call opens a new one (a new unique name, authentication,
- * "Hello").
- * A program that calls the library more than once should hold the connection
- * for its lifetime, with g_bus_get_sync (%G_BUS_TYPE_SYSTEM, ...). Measured
- * against optics-sim (`./run bench --quick`), [func@Optics.get_zoom] takes 230 µs
- * with the connection held and 717 µs without; [func@Optics.get_fov_limits] 274 µs
- * and 767 µs: a held connection makes a call about three times faster.
- *
- * ## Threads
- *
- * Every function is safe to call from any number of threads at once. The
- * process-wide caches (the unit count, the capability records, the maximum
- * magnifications, the registered enumerations) are filled with once-only
- * initialisation and atomic exchange, never with a lock held across a D-Bus
- * call; two threads that miss the same cache may both ask the daemon, and one
- * answer is kept. Calls block only their own thread. A program that holds the
- * system-bus connection shares it across all its threads.
- *
- * ## From other languages
- *
- * The GIR and typelib Optics-0 carry this header: a binding returns the
- * out-values and raises the error (in Python, `Optics.get_zoom(0)` gives the
- * zoom, and a failure raises `GLib.Error`). No quark function is exported, so
- * the error domain is matched by its name, %OPTICS_ERROR_DOMAIN_NAME (in
- * Python `e.domain == Optics.ERROR_DOMAIN_NAME`, or `e.matches()` with
- * `GLib.quark_from_string (Optics.ERROR_DOMAIN_NAME)`); for the same reason
- * [enum@Optics.Error] is a plain enumeration there, not an error domain that a
- * binding could map to an exception class of its own. An enumeration argument
- * takes a member of its enumeration: a binding such as Python's refuses any
- * other number before the library sees it, so the "Invalid trace mode",
- * "Invalid daynight state" and "Invalid daynight mode" refusals are reached
- * from C only.
- *
- * ## Without a camera
- *
- * The program optics-sim serves a simulated camera on a bus of its own and
- * prints the `DBUS_SYSTEM_BUS_ADDRESS` at which it serves; GLib opens the
- * system bus at that address when the variable is set.
- */
 
 #if defined(__GNUC__)
 #define OPTICS_API __attribute__((visibility("default")))
@@ -126,8 +19,9 @@ G_BEGIN_DECLS
  *
  * The name of the error domain of the library, "liboptics-error-quark".
  * Errors seen through a language binding carry it as their domain (in Python,
- * `GLib.Error.domain`), which bindings match by this name: the library exports
- * no quark function.
+ * `GLib.Error.domain`); [func@Optics.error_quark] gives its quark.
+ *
+ * Since: 0.1
  */
 #define OPTICS_ERROR_DOMAIN_NAME "liboptics-error-quark"
 /**
@@ -172,6 +66,8 @@ G_BEGIN_DECLS
  * The codes of the errors in the domain %OPTICS_ERROR ("liboptics-error-quark").
  * Each is listed with its base message; the message of an error is the base
  * message, or the base message, ": " and a detail.
+ *
+ * Since: 0.1
  */
 typedef enum {
   OPTICS_ERROR_DBUS_CONNECTION = 1,
@@ -191,7 +87,7 @@ typedef enum {
  * optics_error_quark:
  *
  * The error domain of the library, the quark of "liboptics-error-quark"
- * (%OPTICS_ERROR_DOMAIN_NAME). Its presence makes [enum@Optics.Error] an error
+ * (%OPTICS_ERROR_DOMAIN_NAME). Its presence makes [error@Optics.Error] an error
  * domain for language bindings: in Python
  * `e.matches(Optics.error_quark(), Optics.Error.INVALID_PARAMETER)`, in GJS
  * `e.matches(Optics.Error, Optics.Error.INVALID_PARAMETER)`.
@@ -212,6 +108,8 @@ OPTICS_API GQuark optics_error_quark(void);
  *   the continuous-autofocus settings do not
  *
  * The focus mode of a unit, as [struct@Optics.Capabilities] tells it.
+ *
+ * Since: 0.1
  */
 typedef enum {
   OPTICS_FOCUS_MODE_NONE = 0,
@@ -225,6 +123,8 @@ typedef enum {
  * @OPTICS_DAYNIGHT_STATE_NIGHT: night, sent as "night"
  *
  * The day/night state of a unit, exchanged with the optics daemon by name.
+ *
+ * Since: 0.1
  */
 typedef enum {
   OPTICS_DAYNIGHT_STATE_DAY = 0,
@@ -239,6 +139,8 @@ typedef enum {
  *
  * The day/night mode of a unit, exchanged with the optics daemon by name;
  * what each mode does is the daemon's.
+ *
+ * Since: 0.1
  */
 typedef enum {
   OPTICS_DAYNIGHT_MODE_ON = 0,
@@ -254,6 +156,8 @@ typedef enum {
  *
  * How the focus follows the zoom, sent to the optics daemon by name; what
  * each mode does is the daemon's. It is only ever sent, never read back.
+ *
+ * Since: 0.1
  */
 typedef enum {
   OPTICS_ZOOM_TRACE_MODE_OFF = 0,
@@ -273,6 +177,8 @@ typedef enum {
  *
  * The state of a unit's position reset, as the optics daemon's property
  * "ResetStatus" names it; read with [func@Optics.get_reset_status].
+ *
+ * Since: 0.1
  */
 typedef enum {
   OPTICS_RESET_STATUS_READY = 0,
@@ -298,6 +204,8 @@ typedef enum {
  *
  * What a unit can do, as [func@Optics.get_capabilities] reports it. When
  * @focus_supported is %TRUE, exactly one of the two mode fields is %TRUE.
+ *
+ * Since: 0.1
  */
 typedef struct {
   gboolean zoom_supported;
@@ -335,6 +243,8 @@ typedef struct {
  * answer.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.1
  */
 OPTICS_API gboolean optics_get_capabilities(guint32 optics_index,
                                             OpticsCapabilities *capabilities,
@@ -408,6 +318,8 @@ OPTICS_API gboolean optics_get_capabilities_finish(GAsyncResult *result, OpticsC
  * then), one exchange once they are cached; each waits up to 25 s for its answer.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.1
  */
 OPTICS_API gboolean optics_set_trace_mode(guint32 optics_index, OpticsZoomTraceMode mode,
                                           GError **error);
@@ -472,6 +384,8 @@ OPTICS_API gboolean optics_set_trace_mode_finish(GAsyncResult *result, GError **
  * then), one exchange once they are cached; each waits up to 25 s for its answer.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.1
  */
 OPTICS_API gboolean optics_set_zoom_speed(guint32 optics_index, gdouble speed,
                                           GError **error);
@@ -536,6 +450,8 @@ OPTICS_API gboolean optics_set_zoom_speed_finish(GAsyncResult *result, GError **
  * then), one exchange once they are cached; each waits up to 25 s for its answer.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.1
  */
 OPTICS_API gboolean optics_get_zoom_speed(guint32 optics_index, gdouble *speed,
                                           GError **error);
@@ -611,6 +527,8 @@ OPTICS_API gboolean optics_get_zoom_speed_finish(GAsyncResult *result, gdouble *
  * then), one exchange once they are cached; each waits up to 25 s for its answer.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.1
  */
 OPTICS_API gboolean optics_set_zoom(guint32 optics_index, gdouble zoom, GError **error);
 /**
@@ -684,6 +602,8 @@ OPTICS_API gboolean optics_set_zoom_finish(GAsyncResult *result, GError **error)
  * then), two exchanges once they are cached; each waits up to 25 s for its answer.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.1
  */
 OPTICS_API gboolean optics_get_zoom(guint32 optics_index, gdouble *zoom, GError **error);
 /**
@@ -753,6 +673,8 @@ OPTICS_API gboolean optics_get_zoom_finish(GAsyncResult *result, gdouble *zoom, 
  * then), no exchange once they are cached; each waits up to 25 s for its answer.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.1
  */
 OPTICS_API gboolean optics_get_magnification_limits(guint32 optics_index,
                                                     gdouble *min_magnification,
@@ -817,6 +739,8 @@ OPTICS_API gboolean optics_get_magnification_limits_finish(GAsyncResult *result,
  * then), one exchange once they are cached; each waits up to 25 s for its answer.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.1
  */
 OPTICS_API gboolean optics_stop_zoom(guint32 optics_index, GError **error);
 /**
@@ -886,6 +810,8 @@ OPTICS_API gboolean optics_stop_zoom_finish(GAsyncResult *result, GError **error
  * then), one exchange once they are cached; each waits up to 25 s for its answer.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.1
  */
 OPTICS_API gboolean optics_set_focus(guint32 optics_index, gdouble focus, GError **error);
 /**
@@ -949,6 +875,8 @@ OPTICS_API gboolean optics_set_focus_finish(GAsyncResult *result, GError **error
  * then), one exchange once they are cached; each waits up to 25 s for its answer.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.1
  */
 OPTICS_API gboolean optics_get_focus(guint32 optics_index, gdouble *focus, GError **error);
 /**
@@ -1017,6 +945,8 @@ OPTICS_API gboolean optics_get_focus_finish(GAsyncResult *result, gdouble *focus
  * then), one exchange once they are cached; each waits up to 25 s for its answer.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.1
  */
 OPTICS_API gboolean optics_set_focus_window(guint32 optics_index, gdouble upper_left_x,
                                             gdouble upper_left_y, gdouble width,
@@ -1090,6 +1020,8 @@ OPTICS_API gboolean optics_set_focus_window_finish(GAsyncResult *result, GError 
  * then), one exchange once they are cached; each waits up to 25 s for its answer.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.1
  */
 OPTICS_API gboolean optics_get_focus_window(guint32 optics_index, gdouble *upper_left_x,
                                             gdouble *upper_left_y, gdouble *width,
@@ -1158,6 +1090,8 @@ OPTICS_API gboolean optics_get_focus_window_finish(GAsyncResult *result, gdouble
  * then), one exchange once they are cached; each waits up to 25 s for its answer.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.1
  */
 OPTICS_API gboolean optics_perform_focus_search(guint32 optics_index, GError **error);
 /**
@@ -1227,6 +1161,8 @@ OPTICS_API gboolean optics_perform_focus_search_finish(GAsyncResult *result, GEr
  * then), two exchanges once they are cached; each waits up to 25 s for its answer.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.1
  */
 OPTICS_API gboolean optics_enable_continuous_autofocus(guint32 optics_index,
                                                        gboolean enabled, GError **error);
@@ -1292,6 +1228,8 @@ OPTICS_API gboolean optics_enable_continuous_autofocus_finish(GAsyncResult *resu
  * then), one exchange once they are cached; each waits up to 25 s for its answer.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.1
  */
 OPTICS_API gboolean optics_get_continuous_autofocus_enabled_status(guint32 optics_index,
                                                                    gboolean *enabled,
@@ -1361,6 +1299,8 @@ OPTICS_API gboolean optics_get_continuous_autofocus_enabled_status_finish(GAsync
  * then), one exchange once they are cached; each waits up to 25 s for its answer.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.1
  */
 OPTICS_API gboolean optics_enable_spotfocus(guint32 optics_index, gboolean enabled,
                                             GError **error);
@@ -1429,6 +1369,8 @@ OPTICS_API gboolean optics_enable_spotfocus_finish(GAsyncResult *result, GError 
  * then), one exchange once they are cached; each waits up to 25 s for its answer.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.1
  */
 OPTICS_API gboolean optics_set_focus_near_limit(guint32 optics_index, gdouble near_limit,
                                                 GError **error);
@@ -1497,6 +1439,8 @@ OPTICS_API gboolean optics_set_focus_near_limit_finish(GAsyncResult *result, GEr
  * then), one exchange once they are cached; each waits up to 25 s for its answer.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.1
  */
 OPTICS_API gboolean optics_set_focus_far_limit(guint32 optics_index, gdouble far_limit,
                                                GError **error);
@@ -1563,6 +1507,8 @@ OPTICS_API gboolean optics_set_focus_far_limit_finish(GAsyncResult *result, GErr
  * then), one exchange once they are cached; each waits up to 25 s for its answer.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.1
  */
 OPTICS_API gboolean optics_set_dioptre(guint32 optics_index, gdouble dioptre,
                                        GError **error);
@@ -1632,6 +1578,8 @@ OPTICS_API gboolean optics_set_dioptre_finish(GAsyncResult *result, GError **err
  * then), one exchange once they are cached; each waits up to 25 s for its answer.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.1
  */
 OPTICS_API gboolean optics_dioptre_to_generic_focus(guint32 optics_index, gdouble dioptre,
                                                     gdouble *focus_out, GError **error);
@@ -1699,6 +1647,8 @@ OPTICS_API gboolean optics_dioptre_to_generic_focus_finish(GAsyncResult *result,
  * then), one exchange once they are cached; each waits up to 25 s for its answer.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.1
  */
 OPTICS_API gboolean optics_set_dome_compensation(guint32 optics_index, gboolean enabled,
                                                  GError **error);
@@ -1764,6 +1714,8 @@ OPTICS_API gboolean optics_set_dome_compensation_finish(GAsyncResult *result, GE
  * then), one exchange once they are cached; each waits up to 25 s for its answer.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.1
  */
 OPTICS_API gboolean optics_set_assisted_autofocus(guint32 optics_index, gboolean enabled,
                                                   GError **error);
@@ -1836,6 +1788,8 @@ OPTICS_API gboolean optics_set_assisted_autofocus_finish(GAsyncResult *result, G
  * then), two exchanges once they are cached; each waits up to 25 s for its answer.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.1
  */
 OPTICS_API gboolean optics_get_uncompensated_margin_dioptre_limits(
     guint32 optics_index, gdouble *min_margin_dioptre, gdouble *max_margin_dioptre,
@@ -1901,6 +1855,8 @@ OPTICS_API gboolean optics_get_uncompensated_margin_dioptre_limits_finish(GAsync
  * 25 s for its answer.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.1
  */
 OPTICS_API gboolean optics_enable_ir_compensation(guint32 optics_index, gboolean enabled,
                                                   GError **error);
@@ -1970,6 +1926,8 @@ OPTICS_API gboolean optics_enable_ir_compensation_finish(GAsyncResult *result, G
  * 25 s for its answer.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.1
  */
 OPTICS_API gboolean optics_enable_FBC(guint32 optics_index, gboolean enabled,
                                       GError **error);
@@ -2031,6 +1989,8 @@ OPTICS_API gboolean optics_enable_FBC_finish(GAsyncResult *result, GError **erro
  * then), one exchange once they are cached; each waits up to 25 s for its answer.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.1
  */
 OPTICS_API gboolean optics_stop_focus(guint32 optics_index, GError **error);
 /**
@@ -2093,6 +2053,8 @@ OPTICS_API gboolean optics_stop_focus_finish(GAsyncResult *result, GError **erro
  * then), one exchange once they are cached; each waits up to 25 s for its answer.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.1
  */
 OPTICS_API gboolean optics_get_focus_moving(guint32 optics_index, gboolean *moving,
                                             GError **error);
@@ -2161,6 +2123,8 @@ OPTICS_API gboolean optics_get_focus_moving_finish(GAsyncResult *result, gboolea
  * 25 s for its answer.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.1
  */
 OPTICS_API gboolean optics_set_daynight_state(guint32 optics_index,
                                               OpticsDaynightState state, GError **error);
@@ -2224,6 +2188,8 @@ OPTICS_API gboolean optics_set_daynight_state_finish(GAsyncResult *result, GErro
  * 25 s for its answer.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.1
  */
 OPTICS_API gboolean optics_get_daynight_state(guint32 optics_index,
                                               OpticsDaynightState *state, GError **error);
@@ -2288,6 +2254,8 @@ OPTICS_API gboolean optics_get_daynight_state_finish(GAsyncResult *result, Optic
  * 25 s for its answer.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.1
  */
 OPTICS_API gboolean optics_set_daynight_mode(guint32 optics_index, OpticsDaynightMode mode,
                                              GError **error);
@@ -2352,6 +2320,8 @@ OPTICS_API gboolean optics_set_daynight_mode_finish(GAsyncResult *result, GError
  * 25 s for its answer.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.1
  */
 OPTICS_API gboolean optics_get_daynight_mode(guint32 optics_index, OpticsDaynightMode *mode,
                                              GError **error);
@@ -2416,6 +2386,8 @@ OPTICS_API gboolean optics_get_daynight_mode_finish(GAsyncResult *result, Optics
  *
  * Returns: %TRUE when the day/night is controllable; %FALSE when it is not,
  *   or on failure with @error set
+ *
+ * Since: 0.1
  */
 OPTICS_API gboolean optics_is_daynight_controllable(guint32 optics_index, GError **error);
 /**
@@ -2480,6 +2452,8 @@ OPTICS_API gboolean optics_is_daynight_controllable_finish(GAsyncResult *result,
  * 25 s for its answer.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.1
  */
 OPTICS_API gboolean optics_calibrate(guint32 optics_index, GError **error);
 /**
@@ -2547,6 +2521,8 @@ OPTICS_API gboolean optics_calibrate_finish(GAsyncResult *result, GError **error
  * 25 s for its answer.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.1
  */
 OPTICS_API gboolean optics_reset_positions(guint32 optics_index, gboolean selector_1,
                                            gboolean selector_2, gboolean selector_3,
@@ -2616,6 +2592,8 @@ OPTICS_API gboolean optics_reset_positions_finish(GAsyncResult *result, GError *
  * 25 s for its answer.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.1
  */
 OPTICS_API gboolean optics_get_camerablock_status(guint32 optics_index, gint32 *status,
                                                   GError **error);
@@ -2680,6 +2658,8 @@ OPTICS_API gboolean optics_get_camerablock_status_finish(GAsyncResult *result, g
  * 25 s for its answer.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.1
  */
 OPTICS_API gboolean optics_get_reset_status(guint32 optics_index, OpticsResetStatus *status,
                                             GError **error);
@@ -2753,6 +2733,8 @@ OPTICS_API gboolean optics_get_reset_status_finish(GAsyncResult *result, OpticsR
  * 25 s for its answer.
  *
  * Returns: (skip): %TRUE on success, %FALSE with @error set
+ *
+ * Since: 0.1
  */
 OPTICS_API gboolean optics_get_fov_limits(guint32 optics_index, gdouble *wide_horizontal,
                                           gdouble *wide_vertical, gdouble *tele_horizontal,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 /* liboptics: the exported lower layers (error helpers, D-Bus call layer,
  * unit discovery, checks and daemon bindings). Most programs need only
  * optics.h.

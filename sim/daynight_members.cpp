@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // com.vorn.DayNight1 on the optics daemon.
 #include <cmath>
 

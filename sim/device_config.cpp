@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "device_config.h"
 
 #include <cmath>
@@ -52,7 +53,10 @@ std::string bool_text(bool b) { return b ? "true" : "false"; }
 
 std::string numbers_text(const double *v, size_t n) {
   std::string out;
-  for (size_t i = 0; i < n; i++) out += (i ? ";" : "") + number_text(v[i]);
+  for (size_t i = 0; i < n; i++) {
+    if (i > 0) out += ';';
+    out += number_text(v[i]);
+  }
   return out;
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A simulated device described in a key file (GKeyFile format), one group
 // per unit: "[Unit 0]", "[Unit 1]", ... (none: a device without units).
 // Keys left out keep the defaults of `Unit`, a zoom lens with continuous focus.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // What the library asks of a unit before anything else: can it zoom, can it focus.
 #include "simulator.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // com.vorn.Focus1 on the optics daemon: focus drive, margins, IR compensation
 // (FBC lives with the zoom, whose range it changes).
 

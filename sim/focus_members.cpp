@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The image daemon's focus object, continuous and installation modes.
 #include <algorithm>
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The image daemon's FieldOfView object.
 #include "simulator.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // com.vorn.Optics2 on the optics daemon: calibration, reset, driver status.
 #include "simulator.h"
 

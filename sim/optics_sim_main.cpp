@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // optics-sim: the device simulator as a program, for development without a camera.
 #include <fcntl.h>
 #include <glib-unix.h>

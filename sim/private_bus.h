@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A dbus-daemon of our own: started with a configuration, its address read
 // from it, stopped again, and never outliving the process that started it.
 #ifndef OPTICS_SIM_PRIVATE_BUS_H

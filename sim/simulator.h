@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The device simulator: stands in for the optics daemon and the image
 // daemons on a bus connection of its own, with a device model, scripted
 // answers of any shape and a log of every call it receives.

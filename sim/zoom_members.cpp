@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // com.vorn.Zoom1 on the optics daemon: magnification, speed, trace mode, stop;
 // and the FBC members of com.vorn.Focus1, which change the maximum magnification.
 #include <algorithm>

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
+#include <new>
 #include <vector>
 
 #include "optics_error.h"
@@ -31,7 +33,7 @@ GWeakRef last_shared;
 class ConnectTimer {
  public:
   GMainContext *context() {
-    g_mutex_lock(&lock_);
+    std::lock_guard<std::mutex> hold(lock_);
     if (context_ == nullptr) {
       context_ = g_main_context_new();
       quit_ = 0;
@@ -43,9 +45,7 @@ class ConnectTimer {
         g_once_init_leave(&forked_once, 1);
       }
     }
-    GMainContext *context = context_;
-    g_mutex_unlock(&lock_);
-    return context;
+    return context_;
   }
 
   // Unload comes after the last call: the thread is asked to end and joined.
@@ -70,12 +70,12 @@ class ConnectTimer {
   // In a forked child the thread is gone: the next connect starts another.
   // What the parent's thread held is left as it is; it cannot be used safely.
   void forget() {
-    g_mutex_init(&lock_);
+    new (&lock_) std::mutex;  // a lock held at the fork is held by nobody here
     context_ = nullptr;
     thread_ = nullptr;
   }
 
-  GMutex lock_;
+  std::mutex lock_;
   GMainContext *context_ = nullptr;
   GThread *thread_ = nullptr;
   gint quit_ = 0;
@@ -208,7 +208,7 @@ struct Waiter {
 };
 
 // The connect in progress, if any, and who waits for it.
-GMutex connecting_lock;
+std::mutex connecting_lock;
 std::vector<Waiter *> waiters;
 bool connecting = false;
 
@@ -228,11 +228,13 @@ gboolean deliver(gpointer data) {
 // has already taken it (its outcome is then on the way).
 gboolean waiter_cancelled(GCancellable *, gpointer data) {
   auto *w = static_cast<Waiter *>(data);
-  g_mutex_lock(&connecting_lock);
-  auto it = std::find(waiters.begin(), waiters.end(), w);
-  const bool found = it != waiters.end();
-  if (found) waiters.erase(it);
-  g_mutex_unlock(&connecting_lock);
+  bool found = false;
+  {
+    std::lock_guard<std::mutex> hold(connecting_lock);
+    auto it = std::find(waiters.begin(), waiters.end(), w);
+    found = it != waiters.end();
+    if (found) waiters.erase(it);
+  }
   if (!found) return G_SOURCE_REMOVE;
   w->cancelled.reset();
   g_set_error_literal(out(w->error), G_IO_ERROR, G_IO_ERROR_CANCELLED, "Operation was cancelled");
@@ -244,10 +246,11 @@ void connect_ended(Connect *c, GDBusConnection *bus, const GError *error) {
   std::unique_ptr<Connect> done(c);
   g_source_destroy(done->deadline.get());
   std::vector<Waiter *> ready;
-  g_mutex_lock(&connecting_lock);
-  ready.swap(waiters);
-  connecting = false;
-  g_mutex_unlock(&connecting_lock);
+  {
+    std::lock_guard<std::mutex> hold(connecting_lock);
+    ready.swap(waiters);
+    connecting = false;
+  }
   Owned<GMainContext> here(g_main_context_ref_thread_default());
   for (Waiter *w : ready) {
     if (w->cancelled) g_source_destroy(w->cancelled.get());
@@ -309,11 +312,13 @@ void connection_async(GCancellable *cancellable, ConnectionReady ready, gpointer
     g_source_set_callback(w->cancelled.get(), G_SOURCE_FUNC(waiter_cancelled), w, nullptr);
     g_source_attach(w->cancelled.get(), w->context.get());
   }
-  g_mutex_lock(&connecting_lock);
-  waiters.push_back(w);
-  const bool start = !connecting;
-  connecting = true;
-  g_mutex_unlock(&connecting_lock);
+  bool start = false;
+  {
+    std::lock_guard<std::mutex> hold(connecting_lock);
+    waiters.push_back(w);
+    start = !connecting;
+    connecting = true;
+  }
   if (!start) return;
   // The deadline runs in this context, which is iterated while calls wait.
   auto *c = new Connect;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Bindings of the optics daemon: unit discovery, the capability record, and
 // the members of each family, most of them one row of a table below.
 #include "dbus_opticsd.h"
@@ -245,8 +246,7 @@ Op<gboolean> opticsd_focus_is_focus_controllable(guint32 unit, GError **error) {
 
 // ---- Zoom ----
 
-Op<gboolean> opticsd_zoom_set_zoom_based_trace_mode(guint32 unit, OpticsZoomTraceMode mode,
-                                                    GError **error) {
+Op<gboolean> opticsd_zoom_set_zoom_based_trace_mode(guint32 unit, gint32 mode, GError **error) {
   return send_name(unit, kSetZoomTraceMode, enum_utils_trace_mode_to_string(mode), error);
 }
 
@@ -357,8 +357,7 @@ Op<gboolean> opticsd_focus_get_FBC_supported(guint32 unit, GError **error) {
 
 // ---- Day/night ----
 
-Op<gboolean> opticsd_daynight_set_daynight_state(guint32 unit, OpticsDaynightState state,
-                                                 GError **error) {
+Op<gboolean> opticsd_daynight_set_daynight_state(guint32 unit, gint32 state, GError **error) {
   return send_name(unit, kSetDayNight, enum_utils_daynight_state_to_string(state), error);
 }
 
@@ -371,8 +370,7 @@ Op<gboolean> opticsd_daynight_get_daynight_state(guint32 unit, OpticsDaynightSta
   co_return TRUE;
 }
 
-Op<gboolean> opticsd_daynight_set_daynight_mode(guint32 unit, OpticsDaynightMode mode,
-                                                GError **error) {
+Op<gboolean> opticsd_daynight_set_daynight_mode(guint32 unit, gint32 mode, GError **error) {
   return send_name(unit, kSetDayNightMode, enum_utils_daynight_mode_to_string(mode), error);
 }
 

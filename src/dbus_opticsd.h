@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The optics daemon's bindings: unit discovery, the capability record and
 // its caches, zoom, focus drive, FBC, day/night, maintenance and status.
 // All of it is exported: declared once, in optics/opticsd.h.
@@ -10,14 +11,15 @@
 namespace optics::co {
 
 // The operations behind the exported bindings of optics/opticsd.h, each
-// written once for both drivers; same arguments, same outcome.
+// written once for both drivers; same arguments, same outcome. An enumeration
+// argument is taken as a number: a C caller may pass any, and the operation
+// keeps it in its frame, where a value outside the enumeration is no value.
 Op<gint32> opticsd_optics_get_nbr_of_optics(GError **error);
 Op<gboolean> opticsd_optics_get_capabilities(guint32 unit, OpticsCapabilities *capabilities,
                                              GError **error);
 Op<gboolean> opticsd_zoom_is_zoom_controllable(guint32 unit, GError **error);
 Op<gboolean> opticsd_focus_is_focus_controllable(guint32 unit, GError **error);
-Op<gboolean> opticsd_zoom_set_zoom_based_trace_mode(guint32 unit, OpticsZoomTraceMode mode,
-                                                    GError **error);
+Op<gboolean> opticsd_zoom_set_zoom_based_trace_mode(guint32 unit, gint32 mode, GError **error);
 Op<gboolean> opticsd_zoom_set_zoom_speed(guint32 unit, gdouble speed, GError **error);
 Op<gboolean> opticsd_zoom_get_zoom_speed(guint32 unit, gdouble *speed, GError **error);
 Op<gboolean> opticsd_zoom_set_magnification(guint32 unit, gdouble magnification, GError **error);
@@ -38,12 +40,10 @@ Op<gboolean> opticsd_focus_stop_focus(guint32 unit, GError **error);
 Op<gboolean> opticsd_focus_get_focus_moving(guint32 unit, gboolean *moving, GError **error);
 Op<gboolean> opticsd_focus_enable_FBC(guint32 unit, gboolean enabled, GError **error);
 Op<gboolean> opticsd_focus_get_FBC_supported(guint32 unit, GError **error);
-Op<gboolean> opticsd_daynight_set_daynight_state(guint32 unit, OpticsDaynightState state,
-                                                 GError **error);
+Op<gboolean> opticsd_daynight_set_daynight_state(guint32 unit, gint32 state, GError **error);
 Op<gboolean> opticsd_daynight_get_daynight_state(guint32 unit, OpticsDaynightState *state,
                                                  GError **error);
-Op<gboolean> opticsd_daynight_set_daynight_mode(guint32 unit, OpticsDaynightMode mode,
-                                                GError **error);
+Op<gboolean> opticsd_daynight_set_daynight_mode(guint32 unit, gint32 mode, GError **error);
 Op<gboolean> opticsd_daynight_get_daynight_mode(guint32 unit, OpticsDaynightMode *mode,
                                                 GError **error);
 Op<gboolean> opticsd_is_daynight_controllable(guint32 unit, GError **error);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Bindings of the image daemon. The focus members differ per focus mode, so
 // their rows are built from the mode's interface; the rest is one table.
 #include "dbus_pixd.h"
@@ -53,7 +54,7 @@ constexpr FocusInterface kInstallationFocus = {kInstallation, "SetFocusPosition"
 
 // The interface of a focus mode; OPTICS_ERROR_INTERNAL for a mode that has none,
 // before any call.
-const FocusInterface *focus_interface(OpticsFocusMode focus_mode, GError **error) {
+const FocusInterface *focus_interface(gint32 focus_mode, GError **error) {
   if (focus_mode == OPTICS_FOCUS_MODE_CONTINUOUS) return &kContinuousFocus;
   if (focus_mode == OPTICS_FOCUS_MODE_INSTALLATION) return &kInstallationFocus;
   set_optics_error(error, OPTICS_ERROR_INTERNAL);
@@ -88,7 +89,7 @@ Op<OpticsFocusMode> pixd_autofocus_get_focus_mode(guint32 unit, GError **error) 
 
 // ---- Focus position, window and search ----
 
-Op<gboolean> pixd_autofocus_set_focus(guint32 unit, OpticsFocusMode focus_mode, gdouble focus,
+Op<gboolean> pixd_autofocus_set_focus(guint32 unit, gint32 focus_mode, gdouble focus,
                                       GError **error) {
   const FocusInterface *focus_if = focus_interface(focus_mode, error);
   if (focus_if == nullptr) co_return FALSE;
@@ -97,7 +98,7 @@ Op<gboolean> pixd_autofocus_set_focus(guint32 unit, OpticsFocusMode focus_mode, 
                                     error);
 }
 
-Op<gboolean> pixd_autofocus_get_focus(guint32 unit, gdouble *focus, OpticsFocusMode focus_mode,
+Op<gboolean> pixd_autofocus_get_focus(guint32 unit, gdouble *focus, gint32 focus_mode,
                                       GError **error) {
   const FocusInterface *focus_if = focus_interface(focus_mode, error);
   if (focus_if == nullptr) co_return FALSE;
@@ -105,9 +106,9 @@ Op<gboolean> pixd_autofocus_get_focus(guint32 unit, gdouble *focus, OpticsFocusM
                                  focus, error);
 }
 
-Op<gboolean> pixd_autofocus_set_focus_window(guint32 unit, OpticsFocusMode focus_mode,
-                                             gdouble upper_left_x, gdouble upper_left_y,
-                                             gdouble width, gdouble height, GError **error) {
+Op<gboolean> pixd_autofocus_set_focus_window(guint32 unit, gint32 focus_mode, gdouble upper_left_x,
+                                             gdouble upper_left_y, gdouble width, gdouble height,
+                                             GError **error) {
   const FocusInterface *focus_if = focus_interface(focus_mode, error);
   if (focus_if == nullptr) co_return FALSE;
   co_return co_await send(unit, focus_row(*focus_if, "SetFocusWindow", M, nullptr),
@@ -115,9 +116,9 @@ Op<gboolean> pixd_autofocus_set_focus_window(guint32 unit, OpticsFocusMode focus
                           error);
 }
 
-Op<gboolean> pixd_autofocus_get_focus_window(guint32 unit, OpticsFocusMode focus_mode,
-                                             gdouble *upper_left_x, gdouble *upper_left_y,
-                                             gdouble *width, gdouble *height, GError **error) {
+Op<gboolean> pixd_autofocus_get_focus_window(guint32 unit, gint32 focus_mode, gdouble *upper_left_x,
+                                             gdouble *upper_left_y, gdouble *width, gdouble *height,
+                                             GError **error) {
   const FocusInterface *focus_if = focus_interface(focus_mode, error);
   if (focus_if == nullptr) co_return FALSE;
   Owned<GVariant> value =
@@ -136,8 +137,7 @@ Op<gboolean> pixd_autofocus_get_focus_window(guint32 unit, OpticsFocusMode focus
   co_return TRUE;
 }
 
-Op<gboolean> pixd_autofocus_perform_search(guint32 unit, OpticsFocusMode focus_mode,
-                                           GError **error) {
+Op<gboolean> pixd_autofocus_perform_search(guint32 unit, gint32 focus_mode, GError **error) {
   const FocusInterface *focus_if = focus_interface(focus_mode, error);
   if (focus_if == nullptr) co_return FALSE;
   co_return co_await send(unit, focus_row(*focus_if, focus_if->search, M, nullptr), nullptr, error);

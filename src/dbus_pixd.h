@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The image daemon's bindings: the focus mode, focus position, window and
 // search in either mode, the continuous-autofocus settings, the field of view.
 // All of it is exported: declared once, in optics/pixd.h.
@@ -12,18 +13,17 @@ namespace optics::co {
 // The operations behind the exported bindings of optics/pixd.h, each written
 // once for both drivers; same arguments, same outcome.
 Op<OpticsFocusMode> pixd_autofocus_get_focus_mode(guint32 unit, GError **error);
-Op<gboolean> pixd_autofocus_set_focus(guint32 unit, OpticsFocusMode focus_mode, gdouble focus,
+Op<gboolean> pixd_autofocus_set_focus(guint32 unit, gint32 focus_mode, gdouble focus,
                                       GError **error);
-Op<gboolean> pixd_autofocus_get_focus(guint32 unit, gdouble *focus, OpticsFocusMode focus_mode,
+Op<gboolean> pixd_autofocus_get_focus(guint32 unit, gdouble *focus, gint32 focus_mode,
                                       GError **error);
-Op<gboolean> pixd_autofocus_set_focus_window(guint32 unit, OpticsFocusMode focus_mode,
-                                             gdouble upper_left_x, gdouble upper_left_y,
-                                             gdouble width, gdouble height, GError **error);
-Op<gboolean> pixd_autofocus_get_focus_window(guint32 unit, OpticsFocusMode focus_mode,
-                                             gdouble *upper_left_x, gdouble *upper_left_y,
-                                             gdouble *width, gdouble *height, GError **error);
-Op<gboolean> pixd_autofocus_perform_search(guint32 unit, OpticsFocusMode focus_mode,
-                                           GError **error);
+Op<gboolean> pixd_autofocus_set_focus_window(guint32 unit, gint32 focus_mode, gdouble upper_left_x,
+                                             gdouble upper_left_y, gdouble width, gdouble height,
+                                             GError **error);
+Op<gboolean> pixd_autofocus_get_focus_window(guint32 unit, gint32 focus_mode, gdouble *upper_left_x,
+                                             gdouble *upper_left_y, gdouble *width, gdouble *height,
+                                             GError **error);
+Op<gboolean> pixd_autofocus_perform_search(guint32 unit, gint32 focus_mode, GError **error);
 Op<gboolean> pixd_autofocus_enable_continuous_autofocus(guint32 unit, gboolean enabled,
                                                         GError **error);
 Op<gboolean> pixd_autofocus_get_continuous_autofocus_enabled_status(guint32 unit, gboolean *enabled,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The call layer: every exchange with the optics and image daemons, and the
 // steps the bindings take with an answer.
 #include "dbus_utils.h"

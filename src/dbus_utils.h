@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The call layer: one synchronous exchange with a daemon, and the steps
 // every binding takes with its answer (read, check the type, check the
 // range, write). The exchanges are exported (optics/call.h); the steps are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The four enumerations that cross the bus as text, registered with GLib's
 // type system on first use.
 #include "enum_utils.h"

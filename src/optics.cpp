@@ -45,7 +45,7 @@ Op<bool> zoom_usable(guint32 unit, GError **error) {
   co_return co_await utils_is_zoom_supported(unit, error);
 }
 
-Op<gboolean> set_trace_mode(guint32 unit, OpticsZoomTraceMode mode, GError **error) {
+Op<gboolean> set_trace_mode(guint32 unit, gint32 mode, GError **error) {
   OPTICS_CO_REQUIRE(zoom_usable(unit, error), FALSE);
   if (!enum_utils_is_valid_trace_mode(mode))
     co_return invalid_parameter("Invalid trace mode", error);
@@ -282,7 +282,7 @@ Op<gboolean> enable_FBC(guint32 unit, gboolean enabled, GError **error) {
 
 // ---- Day/night ----
 
-Op<gboolean> set_daynight_state(guint32 unit, OpticsDaynightState state, GError **error) {
+Op<gboolean> set_daynight_state(guint32 unit, gint32 state, GError **error) {
   OPTICS_CO_REQUIRE(utils_validate_common_input(unit, error), FALSE);
   if (!enum_utils_is_valid_daynight_state(state))
     co_return invalid_parameter("Invalid daynight state", error);
@@ -294,7 +294,7 @@ Op<gboolean> get_daynight_state(guint32 unit, OpticsDaynightState *state, GError
   co_return co_await opticsd_daynight_get_daynight_state(unit, state, error);
 }
 
-Op<gboolean> set_daynight_mode(guint32 unit, OpticsDaynightMode mode, GError **error) {
+Op<gboolean> set_daynight_mode(guint32 unit, gint32 mode, GError **error) {
   OPTICS_CO_REQUIRE(utils_validate_common_input(unit, error), FALSE);
   if (!enum_utils_is_valid_daynight_mode(mode))
     co_return invalid_parameter("Invalid daynight mode", error);
@@ -378,7 +378,7 @@ gboolean optics_set_trace_mode(guint32 unit, OpticsZoomTraceMode mode, GError **
 void optics_set_trace_mode_async(guint32 unit, OpticsZoomTraceMode mode, GCancellable *cancellable,
                                  GAsyncReadyCallback callback, gpointer user_data) {
   start_task<set_trace_mode>(optics_set_trace_mode_async, cancellable, callback, user_data, unit,
-                             mode);
+                             static_cast<gint32>(mode));
 }
 
 gboolean optics_set_trace_mode_finish(GAsyncResult *result, GError **error) {
@@ -799,7 +799,7 @@ void optics_set_daynight_state_async(guint32 unit, OpticsDaynightState state,
                                      GCancellable *cancellable, GAsyncReadyCallback callback,
                                      gpointer user_data) {
   start_task<set_daynight_state>(optics_set_daynight_state_async, cancellable, callback, user_data,
-                                 unit, state);
+                                 unit, static_cast<gint32>(state));
 }
 
 gboolean optics_set_daynight_state_finish(GAsyncResult *result, GError **error) {
@@ -833,7 +833,7 @@ void optics_set_daynight_mode_async(guint32 unit, OpticsDaynightMode mode,
                                     GCancellable *cancellable, GAsyncReadyCallback callback,
                                     gpointer user_data) {
   start_task<set_daynight_mode>(optics_set_daynight_mode_async, cancellable, callback, user_data,
-                                unit, mode);
+                                unit, static_cast<gint32>(mode));
 }
 
 gboolean optics_set_daynight_mode_finish(GAsyncResult *result, GError **error) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Programming errors of a caller (a NULL out-pointer, an error location that
 // is NULL or already set) abort through GLib's assertion facility, naming the
 // unit, the plain function name and the expression as a C caller reads it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The library's error domain: one quark, eleven codes, a base message each.
 #include "optics_error.h"
 

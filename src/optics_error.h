@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The error layer: the domain's two setters (exported, declared in
 // optics/error.h), and the OPTICS_ERROR_UNEXPECTED_RETURN texts formatted from
 // a received value.

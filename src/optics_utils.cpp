@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The checks every public function begins with, and the value validators.
 
 #include "optics_utils.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The checks every public function begins with: the common check and the
 // capability gates. They stand on the discovery and capability bindings.
 // All of it is exported: declared once, in optics/checks.h.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The pure value validators: functions of their arguments alone, used by the
 // checks and by the bindings alike, so declared beneath both. Defined with
 // the checks, in optics_utils.cpp, and declared once, in optics/validators.h.

@@ -37,6 +37,15 @@ void append(std::vector<double> &v, const OpticsCapabilities &c) {
     v.push_back(f);
 }
 
+// An enumeration argument outside its enumeration, held as a number until
+// the call (a copy of such a value as the enumeration is undefined).
+template <typename E>
+struct Outside {
+  int value;
+  operator E() const { return static_cast<E>(value); }
+  bool operator==(const Outside &) const = default;
+};
+
 using Start = std::function<void(guint32, bool, GCancellable *, GAsyncReadyCallback, gpointer)>;
 
 // One public function and its pair, called with arguments it accepts, or
@@ -86,7 +95,7 @@ Pair pair(const char *name, Sync sync, Async async, Finish finish, std::tuple<In
 const std::vector<Pair> &pairs() {
   static const std::vector<Pair> rows = {
       PAIR(optics_get_capabilities, OpticsCapabilities), ARGS(), ARGS()),
-      PAIR(optics_set_trace_mode), ARGS(OPTICS_ZOOM_TRACE_MODE_CONST), ARGS(static_cast<OpticsZoomTraceMode>(3))),
+      PAIR(optics_set_trace_mode), ARGS(Outside<OpticsZoomTraceMode>{OPTICS_ZOOM_TRACE_MODE_CONST}), ARGS(Outside<OpticsZoomTraceMode>{3})),
       PAIR(optics_set_zoom_speed), ARGS(0.5), ARGS(2.0)),
       PAIR(optics_get_zoom_speed, gdouble), ARGS(), ARGS()),
       PAIR(optics_set_zoom), ARGS(0.25), ARGS(1.5)),
@@ -112,9 +121,9 @@ const std::vector<Pair> &pairs() {
       PAIR(optics_enable_FBC), ARGS(FALSE), ARGS(FALSE)),
       PAIR(optics_stop_focus), ARGS(), ARGS()),
       PAIR(optics_get_focus_moving, gboolean), ARGS(), ARGS()),
-      PAIR(optics_set_daynight_state), ARGS(OPTICS_DAYNIGHT_STATE_NIGHT), ARGS(static_cast<OpticsDaynightState>(9))),
+      PAIR(optics_set_daynight_state), ARGS(Outside<OpticsDaynightState>{OPTICS_DAYNIGHT_STATE_NIGHT}), ARGS(Outside<OpticsDaynightState>{9})),
       PAIR(optics_get_daynight_state, OpticsDaynightState), ARGS(), ARGS()),
-      PAIR(optics_set_daynight_mode), ARGS(OPTICS_DAYNIGHT_MODE_AUTO), ARGS(static_cast<OpticsDaynightMode>(9))),
+      PAIR(optics_set_daynight_mode), ARGS(Outside<OpticsDaynightMode>{OPTICS_DAYNIGHT_MODE_AUTO}), ARGS(Outside<OpticsDaynightMode>{9})),
       PAIR(optics_get_daynight_mode, OpticsDaynightMode), ARGS(), ARGS()),
       PAIR(optics_is_daynight_controllable), ARGS(), ARGS()),
       PAIR(optics_calibrate), ARGS(), ARGS()),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Continuous-autofocus settings: mode before value, the switch-then-search
 // sequence, the spot window, and the checks on the daemon's answers.
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A private dbus-daemon per test process, the simulator on it, and the
 // library pointed at it through DBUS_SYSTEM_BUS_ADDRESS.
 #ifndef OPTICS_TESTS_BUS_FIXTURE_H

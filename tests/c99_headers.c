@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 /* Both public headers, compiled as C99 with every warning an error; a name
  * of each layer's header, as optics_lowlevel.h brings them in. */
 #include <optics.h>

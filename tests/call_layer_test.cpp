@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The call layer: addressing, the one repeat after a lost request, and how
 // failures become the library's errors.
 #include "bus_fixture.h"

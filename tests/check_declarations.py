@@ -30,7 +30,9 @@ def main():
     if len(sys.argv) != 3:
         sys.exit(__doc__)
     tree = pathlib.Path(sys.argv[1])
-    exported = {line.strip() for line in open(sys.argv[2]) if line.strip()}
+    # Lines that begin with "#" are comments (the licence line).
+    exported = {line.strip() for line in open(sys.argv[2])
+                if line.strip() and not line.startswith("#")}
     places = {}
     for header in sorted(list(tree.glob("include/**/*.h")) + list(tree.glob("src/**/*.h"))):
         for name in declarations(header):

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # The include graph of src/ and of the installed lower-layer headers follows
 # the layer order: a file includes only its own layer and those beneath it.
 # Usage: check_layers.sh <source tree>

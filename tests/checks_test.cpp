@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The error domain, the validators, the gates and the programming-error assertions.
 #include <cmath>
 

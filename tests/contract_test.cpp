@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Rules that hold across every family: booleans on the wire, the error
 // location every exported function demands.
 #include <functional>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Day/night state and mode, sent and read as their names, and the controllability question.
 #include "bus_fixture.h"
 #include "members.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // optics-sim's device files: what a good one describes, what a bad one is told.
 #include "device_config.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Unit discovery and the capability record: what is asked, what is cached.
 #include "bus_fixture.h"
 #include "glib_owners.h"

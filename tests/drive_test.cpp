@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The focus drive on the optics daemon: margin limits, motion, stop and IR compensation.
 #include <cmath>
 

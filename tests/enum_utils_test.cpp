@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The four enumerations: conversions between values and wire names, and
 // their lazy registration with GLib's type system.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Every public function that makes more than one exchange, with each of its
 // exchanges failed in turn: FALSE, the failing exchange's code, out-values
 // untouched, and nothing sent after the failure.

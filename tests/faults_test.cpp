@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Faults of the daemons and the bus: absent, leaving, silent, lost, oversized.
 #include <string>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The FBC switch: the daemon's support answer, the switch, and the refresh of
 // the maximum magnification that the zoom mapping rests on.
 #include "bus_fixture.h"

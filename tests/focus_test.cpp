@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Focus position, window and search in both focus modes: what goes on the wire,
 // which replies are taken, and the order of the checks before anything is sent.
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Field-of-view limits: one "GetMany" on the image daemon, four angles by name.
 #include <cmath>
 #include <utility>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Every binding and public function against generated replies of any shape:
 // no abort, no GLib warning, FALSE only with an error of ours, TRUE only with
 // out-values inside their contract, out-values untouched on FALSE.

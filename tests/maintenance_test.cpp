@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Calibration, position reset, camera-block status and reset status on com.vorn.Optics2.
 #include <climits>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // optics-sim as a program: its command line, its bus, its device file, its call log.
 #include <gtest/gtest.h>
 #include <sys/prctl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // opticsctl's handlers in the test process, against the simulator with
 // scripted answers: the endings of a wait and the failures in place that
 // optics-sim alone cannot be made to show.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // opticsctl's parts without a bus: the command-line parser, the output
 // model and its JSON, the completion script in bash, and the man page
 // against the command table.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // opticsctl end to end against optics-sim: what it sends, what it prints,
 // its exit status and its JSON documents.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Running the project's programs from tests: optics-sim as a process with
 // its call log in a file, opticsctl with its exit status and both outputs.
 #ifndef OPTICS_TESTS_PROGRAMS_H

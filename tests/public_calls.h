@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Every public function as one row: how to call it on a unit, which gate it
 // passes first, and what came back. Shared by the order tables (index, gate,
 // mode) and the fuzz harness.

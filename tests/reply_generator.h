@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Seeded generator of D-Bus replies of every shape, for driving the library
 // with whatever a daemon might send.
 #ifndef OPTICS_TESTS_REPLY_GENERATOR_H

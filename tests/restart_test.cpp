@@ -79,13 +79,34 @@ class RestartTest : public ::testing::Test {
     return false;
   }
 
+  // A listener at the bus's address that accepts and never speaks, as a
+  // stopped dbus-daemon does.
+  ::testing::AssertionResult listen_silently() {
+    const std::string path = dir_ + "/bus";
+    listener_ = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un sa{};
+    sa.sun_family = AF_UNIX;
+    g_strlcpy(sa.sun_path, path.c_str(), sizeof sa.sun_path);
+    if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr *>(&sa), sizeof sa) != 0 ||
+        listen(listener_, 8) != 0)
+      return ::testing::AssertionFailure() << "no listener at " << path;
+    return ::testing::AssertionSuccess();
+  }
+  void stop_listening() {
+    close(listener_);
+    listener_ = -1;
+    unlink((dir_ + "/bus").c_str());
+  }
+
   // Holds the shared connection, as the reference recommends.
   void hold() {
     held_.reset(g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, nullptr));
     ASSERT_NE(held_, nullptr);
+    g_dbus_connection_set_exit_on_close(held_.get(), FALSE);
   }
 
   std::string dir_, address_;
+  int listener_ = -1;
   optics_sim::PrivateBus bus_;
   std::unique_ptr<optics_sim::Simulator> sim_;
   optics::Owned<GDBusConnection> held_;
@@ -98,6 +119,38 @@ class RestartTest : public ::testing::Test {
   if (!optics_get_zoom(0, &zoom, &err))
     return ::testing::AssertionFailure() << "failed: " << err.get()->message;
   if (zoom != expected) return ::testing::AssertionFailure() << "zoom " << zoom;
+  return ::testing::AssertionSuccess();
+}
+
+// The same read through its asynchronous pair, on a main context of its own;
+// GLib's exit-on-close is off on the held connection, as a main-loop program
+// that wants to live through a bus restart has it.
+::testing::AssertionResult zoom_reads_async(double expected, OpticsError code = OpticsError(0),
+                                            const std::string &message = "") {
+  optics::Owned<GMainContext> context(g_main_context_new());
+  g_main_context_push_thread_default(context.get());
+  struct Done {
+    bool done = false;
+    gboolean ok = FALSE;
+    double zoom = -1;
+    ErrorSlot err;
+  } done;
+  optics_get_zoom_async(
+      0, nullptr,
+      [](GObject *, GAsyncResult *result, gpointer data) {
+        auto *d = static_cast<Done *>(data);
+        d->ok = optics_get_zoom_finish(result, &d->zoom, &d->err);
+        d->done = true;
+      },
+      &done);
+  while (!done.done) g_main_context_iteration(context.get(), TRUE);
+  g_main_context_pop_thread_default(context.get());
+  if (code != 0) {
+    if (done.ok) return ::testing::AssertionFailure() << "succeeded";
+    return IsOpticsError(done.err.get(), code, message);
+  }
+  if (!done.ok) return ::testing::AssertionFailure() << "failed: " << done.err.get()->message;
+  if (done.zoom != expected) return ::testing::AssertionFailure() << "zoom " << done.zoom;
   return ::testing::AssertionSuccess();
 }
 
@@ -147,6 +200,7 @@ TEST_P(BusRestartTest, NextCallAfterTheBusComesBackSucceeds) {
   ASSERT_TRUE(start_bus());
   ASSERT_TRUE(start_sim());
   EXPECT_TRUE(zoom_reads(0.0));
+  EXPECT_TRUE(zoom_reads_async(0.0));
   EXPECT_TRUE(optics_get_capabilities(1, &caps, &err));
   EXPECT_EQ(err.get(), nullptr);
   // Each call on a connection of its own lets it go again (GDBus closes a
@@ -167,14 +221,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, BusRestartTest,
 // waits for the connection gets OPTICS_ERROR_DBUS_CONNECTION after 25 s, and
 // once a bus serves at that address the next call works.
 TEST_F(RestartTest, BusThatNeverAnswersIsGivenUpAfterTheCallTimeout) {
-  const std::string path = dir_ + "/bus";
-  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(listener, 0);
-  sockaddr_un sa{};
-  sa.sun_family = AF_UNIX;
-  g_strlcpy(sa.sun_path, path.c_str(), sizeof sa.sun_path);
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&sa), sizeof sa), 0);
-  ASSERT_EQ(listen(listener, 8), 0);
+  ASSERT_TRUE(listen_silently());
 
   const std::string expected = "Failed to obtain dbus connection: Connecting to the bus at " +
                                address_ + " did not complete within 25 s";
@@ -198,12 +245,28 @@ TEST_F(RestartTest, BusThatNeverAnswersIsGivenUpAfterTheCallTimeout) {
     EXPECT_GE(o.ms, 24000);
     EXPECT_LT(o.ms, 40000);
   }
-  close(listener);
-  unlink(path.c_str());
+  stop_listening();
 
   ASSERT_TRUE(start_bus());
   ASSERT_TRUE(start_sim());
   EXPECT_TRUE(zoom_reads(0.0));
+}
+
+// The same bound for an asynchronous call: its callback comes with
+// OPTICS_ERROR_DBUS_CONNECTION after 25 s, and the main loop runs meanwhile.
+TEST_F(RestartTest, AsynchronousCallToABusThatNeverAnswersIsGivenUp) {
+  ASSERT_TRUE(listen_silently());
+  const gint64 start = g_get_monotonic_time();
+  EXPECT_TRUE(zoom_reads_async(0, OPTICS_ERROR_DBUS_CONNECTION,
+                               "Failed to obtain dbus connection: Connecting to the bus at " +
+                                   address_ + " did not complete within 25 s"));
+  const gint64 ms = (g_get_monotonic_time() - start) / 1000;
+  EXPECT_GE(ms, 24000);
+  EXPECT_LT(ms, 40000);
+  stop_listening();
+  ASSERT_TRUE(start_bus());
+  ASSERT_TRUE(start_sim());
+  EXPECT_TRUE(zoom_reads_async(0.0));
 }
 
 // The optics daemon is killed and started again between two calls: the call

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Eight threads released together on a cold library (empty caches, a fresh
 // process): every answer checked against the simulator, the caches and the
 // wire checked afterwards. A lost race shows as a wrong value, a cache

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Loads the library by hand, uses it, unloads it and reports what its
 // destructors left behind. Not linked to the library: a process that links it
 // could never unload it. Usage: unload_helper LIBRARY zoom|idle

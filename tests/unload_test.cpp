@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Unloading the library frees its caches: a helper process that does not
 // link the library loads it by hand, makes zoom calls, unloads it and tells
 // which cache blocks the destructors freed. Under LeakSanitizer anything

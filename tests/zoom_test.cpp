@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Zoom: what each function sends, what each getter accepts and refuses, the
 // gate before the argument check, and the maximum-magnification cache.
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The command line and the arguments of commands: decimal numbers, unit
 // numbers, switch words and enumeration names.
 #ifndef OPTICSCTL_ARGUMENTS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The commands and options of opticsctl: one table that the parser, the
 // help, the completion script and the man page's test all read.
 #ifndef OPTICSCTL_COMMAND_TABLE_H

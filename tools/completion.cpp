@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The bash completion script, written from the command table so that it
 // offers what the parser takes and nothing else.
 #include "command_table.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The two error domains of opticsctl's own, beside the library's: a command
 // line it cannot take, and what opticsctl found itself: a movement or a reset
 // that did not end as asked, a deadline that passed, a daemon or a bus that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Following a movement to its end: the zoom to its target, the focus drive
 // until it stands still, a calibration through the reset status.
 #ifndef OPTICSCTL_FOLLOW_H

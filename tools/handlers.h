@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // One handler per command: reads its arguments, calls the library, puts
 // what it read into the report.
 #ifndef OPTICSCTL_HANDLERS_H

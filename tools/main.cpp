@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // opticsctl: the lens optics of a camera from the command line, one command
 // per operation of liboptics.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The names of the four enumerations as the library gives them, for
 // parsing, printing, messages and completion alike.
 #ifndef OPTICSCTL_NAMES_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // What a command found, as one model that prints both ways: lines of text
 // for people, one JSON document for scripts.
 #ifndef OPTICSCTL_OUTPUT_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // One owner per GLib object, for every target of the tree (library,
 // simulator, tools, tests, benchmarks): a release happens by itself on
 // every path, so no function needs a cleanup label or a manual unref.

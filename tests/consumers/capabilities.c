@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 /* A program built against an installed liboptics, as its users build theirs:
  * prints the version of the headers and what unit 0 can do. */
 #include <stdio.h>

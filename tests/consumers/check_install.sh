@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # Installs a build into a fresh prefix, moves the prefix elsewhere, and uses it
 # from there alone: the two consumer projects (pkg-config and CMake) and the
 # installed opticsctl, each against the installed optics-sim.
@@ -25,9 +26,45 @@ expect() {  # expect WHAT EXPECTED_FILE ACTUAL_FILE
   echo "install check: $1 ok"
 }
 
+# Installed as a user who may write nothing but the prefix (nobody, when the
+# check runs as root), so a path outside the prefix fails the install; cmake's
+# manifest of what it wrote shows one that happened to be writable.
+drop=
+if [ "$(id -u)" -eq 0 ]; then
+  uid=$(id -u nobody) gid=$(id -g nobody)
+  drop="setpriv --reuid=$uid --regid=$gid --clear-groups --"
+  chmod 755 "$work"
+  mkdir "$work/own"
+  chown "$uid:$gid" "$work/own"
+  $drop test -r "$build/cmake_install.cmake" ||
+    fail "user nobody cannot read the build tree $build"
+  # The one file that cmake --install writes into the build tree.
+  : >"$build/install_manifest.txt"
+  chown "$uid" "$build/install_manifest.txt"
+else
+  mkdir "$work/own"
+fi
+staged=$work/own/prefix
+$drop env HOME="$work/own" cmake --install "$build" --prefix "$staged" >"$work/install.log" 2>&1 ||
+  { cat "$work/install.log" >&2; fail "cmake --install as $($drop id -un) failed"; }
+outside=$(grep -v "^$staged/" "$build/install_manifest.txt" || :)
+[ -z "$outside" ] || fail "installed outside the prefix $staged: $outside"
+[ -s "$build/install_manifest.txt" ] || fail "cmake --install wrote no manifest"
+[ -z "$drop" ] || chown "$(id -u)" "$build/install_manifest.txt"
+echo "install check: cmake --install as $($drop id -un), $(grep -c "" "$build/install_manifest.txt") files, all in the prefix"
+[ -f "$staged/share/bash-completion/completions/opticsctl" ] ||
+  fail "no completion in the prefix's share/bash-completion/completions"
+
+# The reference, where Devhelp finds it, when the build made one.
+if [ -f "$build/docs.stamp" ]; then
+  [ -f "$staged/share/doc/liboptics/index.html" ] && [ -f "$staged/share/doc/liboptics/liboptics.devhelp2" ] ||
+    fail "no reference with its Devhelp index in the prefix's share/doc/liboptics"
+  /usr/bin/python3 "$here/../../docs/reference.py" check "$staged/share/doc/liboptics" liboptics ||
+    fail "the installed reference fails its check"
+fi
+
 # Nothing of the build directory may be needed afterwards, so the prefix moves.
-cmake --install "$build" --prefix "$work/staged" >/dev/null
-mv "$work/staged" "$work/prefix"
+mv "$staged" "$work/prefix"
 prefix=$work/prefix
 pcdir=$(dirname "$(find "$prefix" -name liboptics.pc)")
 libdir=$(dirname "$(find "$prefix" -name liboptics.so.0)")

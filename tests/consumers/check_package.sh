@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # Builds the Debian packages in a copy of the tree, checks them with lintian,
 # installs them, builds the README's example and the CMake consumer against
 # the installed files, runs them and the installed opticsctl against the
@@ -9,7 +10,7 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
 jobs=${1:-$(nproc)}
-packages="liboptics0 liboptics-dev gir1.2-optics-0 opticsctl optics-sim"
+packages="liboptics0 liboptics-dev gir1.2-optics-0 liboptics-doc opticsctl optics-sim"
 
 fail() { echo "package check: $*" >&2; exit 1; }
 expect() {  # expect WHAT EXPECTED_FILE ACTUAL_FILE
@@ -65,6 +66,9 @@ echo "package check: lintian ok"
 
 debs=
 for p in $packages; do debs="$debs $(ls "$work/${p}_${version}"_*.deb)"; done
+doc_deb=$work/liboptics-doc_${version}_all.deb
+[ "$(dpkg-deb -f "$doc_deb" Section) $(dpkg-deb -f "$doc_deb" Multi-Arch)" = "doc foreign" ] ||
+  fail "liboptics-doc is not Multi-Arch: foreign in the section doc: $(dpkg-deb -f "$doc_deb")"
 ours=$packages
 # shellcheck disable=SC2086
 $sudo dpkg -i $debs >"$work/install.log" 2>&1 || { cat "$work/install.log" >&2; fail "dpkg -i failed"; }
@@ -96,6 +100,16 @@ c = Optics.get_capabilities(0); print("zoom", int(c.zoom_supported), "focus", in
   >"$work/python.out" 2>&1 || { cat "$work/python.out" >&2; fail "Python cannot use the packaged typelib"; }
 echo "zoom 1, focus 1" | tr -d , >"$work/expected"
 expect "Python on the packaged typelib" "$work/expected" "$work/python.out"
+
+# The reference where Devhelp finds a book: /usr/share/doc/NAME/NAME.devhelp2,
+# and through the link from gtk-doc's directory, where older versions look.
+[ -f /usr/share/doc/liboptics/index.html ] && [ -f /usr/share/doc/liboptics/liboptics.devhelp2 ] ||
+  fail "no reference in /usr/share/doc/liboptics: $(ls /usr/share/doc/liboptics 2>&1 | head -5)"
+[ -f /usr/share/gtk-doc/html/liboptics/liboptics.devhelp2 ] ||
+  fail "no link /usr/share/gtk-doc/html/liboptics to the reference"
+/usr/bin/python3 "$top/docs/reference.py" check /usr/share/doc/liboptics liboptics ||
+  fail "the packaged reference fails its check"
+echo "package check: reference in /usr/share/doc/liboptics ok"
 
 /usr/bin/opticsctl units >"$work/units.out"
 printf 'unit 0: zoom, continuous focus, autofocus\nunit 1: installation focus, autofocus\n' >"$work/expected"

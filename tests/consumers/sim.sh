@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # Sourced by the install and package checks: one simulator on a bus of its
 # own, a child of the check's shell that ends with it however the check ends
 # (--exit-with-parent), stopped with its bus when the check ends.

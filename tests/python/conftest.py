@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 """One simulated camera for the whole suite, on a bus of its own.
 
 optics-sim starts a private bus, serves the device of device.conf on it and

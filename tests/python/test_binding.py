@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 """What the overview promises a Python caller beyond the table of functions."""
 
 import pytest

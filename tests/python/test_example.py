@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 """examples/zoom.py against a simulated camera whose zoom takes time to travel."""
 
 import os

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 """Every public function through the typelib, as a Python application calls it:
 one success (the value that came back, and the exact calls the simulator
 received) and one refusal (domain, code and message of the GLib.Error).

@@ -131,6 +131,11 @@ TEST_F(CtlHandlerTest, StatusKeepsReadingPastAFailedDaynightState) {
 // One call at a time (the blocking way), the same held answer stalls them all.
 TEST_F(CtlHandlerTest, StatusReadsAtOnceAndAHeldAnswerTimesOutInItsPlace) {
   start_sim(Device::with_units(1));
+  // The capabilities in the cache first, so that the deadline falls on the
+  // reads after them however slowly this process runs (valgrind).
+  OpticsCapabilities caps;
+  ErrorSlot unread;
+  ASSERT_TRUE(optics_get_capabilities(0, &caps, &unread));
   sim().script_always(kGetMagnification, Answer::silence());
   struct Row {
     bool one_at_a_time;
@@ -143,7 +148,7 @@ TEST_F(CtlHandlerTest, StatusReadsAtOnceAndAHeldAnswerTimesOutInItsPlace) {
         "margin_dioptres", "daynight", "camblock_status", "reset_status", "fov"}},
   };
   for (const Row &row : rows) {
-    opticsctl::Run run(0.5);
+    opticsctl::Run run(2);
     run.one_at_a_time = row.one_at_a_time;
     opticsctl::Context c;
     c.run = &run;
@@ -155,16 +160,20 @@ TEST_F(CtlHandlerTest, StatusReadsAtOnceAndAHeldAnswerTimesOutInItsPlace) {
     for (const opticsctl::Field &f : r.fields())
       if (f.kind == opticsctl::Field::Kind::TimedOut) {
         timed_out.push_back(f.key);
-        EXPECT_EQ(f.text, "timed out after 0.5 s");
+        EXPECT_EQ(f.text, "timed out after 2 s");
       }
     EXPECT_EQ(timed_out, row.timed_out) << row.one_at_a_time;
     EXPECT_EQ(r.exit_status(), 1);
     const opticsctl::Value doc = r.document();
-    EXPECT_EQ(opticsctl::to_json(*doc.member("failed")->member("zoom"), false),
-              R"({"domain":"opticsctl-error-quark","code":4,"message":"timed out after 0.5 s"})");
+    const opticsctl::Value *failed = doc.member("failed");
+    ASSERT_NE(failed, nullptr);
+    ASSERT_NE(failed->member("zoom"), nullptr);
+    EXPECT_EQ(opticsctl::to_json(*failed->member("zoom"), false),
+              R"({"domain":"opticsctl-error-quark","code":4,"message":"timed out after 2 s"})");
     if (!row.one_at_a_time) {
       // Everything after the held read arrived and was answered.
       EXPECT_EQ(sim().count(kGetMany), 1u);
+      ASSERT_NE(doc.member("fov"), nullptr);
       EXPECT_EQ(opticsctl::to_json(*doc.member("fov"), false),
                 R"({"wide_horizontal":60.0,"wide_vertical":34.0,"tele_horizontal":6.0,)"
                 R"("tele_vertical":3.4})");

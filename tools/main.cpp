@@ -102,6 +102,7 @@ int main(int argc, char **argv) {
 
   // The deadline counts from here: the connect is part of the run.
   Run run(line.timeout, system_bus_address());
+  // For bench/status_bench alone, which times the blocking way against this one.
   run.one_at_a_time = g_getenv("OPTICSCTL_ONE_CALL_AT_A_TIME") != nullptr;
   Context context;
   context.unit = *line.unit;

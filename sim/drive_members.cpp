@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // com.vorn.Focus1 on the optics daemon: focus drive, margins, IR compensation
 // (FBC lives with the zoom, whose range it changes).
-#include <cmath>
 
 #include "simulator.h"
 
@@ -17,14 +16,9 @@ constexpr double kFocusRate = 0.5;
 void drive_focus(Device &device, double seconds) {
   for (Unit &u : device.units) {
     if (!u.focus_moving || u.search_ticks > 0) continue;
-    const double step = kFocusRate * seconds;
-    const double left = u.target_focus - u.focus_position;
-    if (std::fabs(left) <= step) {
-      u.focus_position = u.target_focus;
-      u.focus_moving = false;
-    } else {
-      u.focus_position += left > 0 ? step : -step;
-    }
+    u.focus_position =
+        advance(u.focus_motion, u.focus_position, u.target_focus, kFocusRate, seconds);
+    u.focus_moving = u.focus_position != u.target_focus;
   }
 }
 

@@ -2,6 +2,7 @@
 #include "simulator.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -274,6 +275,27 @@ std::vector<std::string> Members::property_names(ObjectKind kind,
     if (std::get<0>(entry.first) == kind && std::get<1>(entry.first) == interface)
       out.push_back(std::get<2>(entry.first));
   return out;
+}
+
+double advance(Motion &m, double position, double target, double rate, double seconds) {
+  if (position == target) {
+    m = Motion();
+    return target;
+  }
+  if (m.target != target || m.rate != rate || m.last != position || m.duration_us == 0) {
+    const double travel = std::abs(target - position) / rate * 1e6;
+    m = Motion{position, target,
+               rate,     position,
+               0,        std::isfinite(travel) ? static_cast<gint64>(std::ceil(travel)) : 0};
+  }
+  m.elapsed_us += static_cast<gint64>(std::llround(seconds * 1e6));
+  if (m.elapsed_us >= m.duration_us) {
+    m = Motion();
+    return target;
+  }
+  const double share = static_cast<double>(m.elapsed_us) / static_cast<double>(m.duration_us);
+  m.last = m.origin + (m.target - m.origin) * share;
+  return m.last;
 }
 
 void Members::ticker(std::function<void(Device &, double)> tick) {

@@ -38,6 +38,21 @@ inline Value adopt(GVariant *v) { return Value::adopt(v); }
 
 enum class FocusKind { None, Continuous, Installation, Both };
 
+// A movement in progress, planned from where it began: its position is
+// worked out from the time travelled in whole microseconds, never summed
+// step by step, so it ends exactly at the target whatever the ticks.
+struct Motion {
+  double origin = 0, target = 0, rate = 0;
+  double last = 0;  // the position it gave last; another one means a change from outside
+  gint64 elapsed_us = 0, duration_us = 0;
+};
+
+// Moves `position` toward `target` at `rate` (distance per second) for
+// `seconds` and gives the new position: `target` itself once the travel is
+// done, and before that a point on the way, never one a rounding short of
+// it. A new target, rate or position starts a new plan from where it is.
+double advance(Motion &m, double position, double target, double rate, double seconds);
+
 struct Unit {
   bool zoom_controllable = true;
   bool focus_controllable = true;
@@ -48,11 +63,13 @@ struct Unit {
   double max_magnification = 10.0;
   double magnification = 1.0;
   double target_magnification = 1.0;
+  Motion zoom_motion;
   double zoom_speed = 0.5;
   std::string trace_mode = trace_mode_name(OPTICS_ZOOM_TRACE_MODE_OFF);
 
   double focus_position = 0.5;
   double target_focus = 0.5;
+  Motion focus_motion;  // the drive's, toward target_focus
   std::array<double, 4> focus_window{0.0, 0.0, 1.0, 1.0};
   bool autofocus_enabled = false;
   double near_limit = 0.0;

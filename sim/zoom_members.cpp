@@ -41,13 +41,11 @@ void aim(Device &d, Unit &u, double magnification) {
 // A speed of 0 still creeps, so a set zoom arrives in the end.
 double sweep_seconds(double speed) { return 1.0 / std::max(speed, 0.01); }
 
+// A range of one position is crossed at once (a rate of 0 is no travel).
 void travel(Unit &u, double seconds) {
   const double range = max_magnification(u) - 1.0;
-  const double gap = u.target_magnification - u.magnification;
-  if (gap == 0) return;
-  const double step = range > 0 ? range * seconds / sweep_seconds(u.zoom_speed) : std::abs(gap);
-  u.magnification =
-      std::abs(gap) <= step ? u.target_magnification : u.magnification + std::copysign(step, gap);
+  const double rate = range > 0 ? range / sweep_seconds(u.zoom_speed) : 0;
+  u.magnification = advance(u.zoom_motion, u.magnification, u.target_magnification, rate, seconds);
 }
 
 }  // namespace

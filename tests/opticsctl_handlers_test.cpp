@@ -3,6 +3,7 @@
 // scripted answers: the endings of a wait and the failures in place that
 // optics-sim alone cannot be made to show.
 #include "bus_fixture.h"
+#include "calls.h"
 #include "errors.h"
 #include "glib_owners.h"
 #include "handlers.h"
@@ -123,6 +124,62 @@ TEST_F(CtlHandlerTest, StatusKeepsReadingPastAFailedDaynightState) {
       << r.text();
   EXPECT_EQ(r.exit_status(), 1);
   EXPECT_EQ(doc.member("fov")->members.size(), 4u);  // read after the failure
+}
+
+// status starts its reads at once: one read whose answer never comes times
+// out in its place at the deadline, and every read after it is still in.
+// One call at a time (the blocking way), the same held answer stalls them all.
+TEST_F(CtlHandlerTest, StatusReadsAtOnceAndAHeldAnswerTimesOutInItsPlace) {
+  start_sim(Device::with_units(1));
+  // The capabilities in the cache first, so that the deadline falls on the
+  // reads after them however slowly this process runs (valgrind).
+  OpticsCapabilities caps;
+  ErrorSlot unread;
+  ASSERT_TRUE(optics_get_capabilities(0, &caps, &unread));
+  sim().script_always(kGetMagnification, Answer::silence());
+  struct Row {
+    bool one_at_a_time;
+    std::vector<std::string> timed_out;  // the keys, in order
+  };
+  const Row rows[] = {
+      {false, {"zoom"}},
+      {true,
+       {"zoom", "zoom_speed", "magnification", "focus", "focus_window", "autofocus", "focus_moving",
+        "margin_dioptres", "daynight", "camblock_status", "reset_status", "fov"}},
+  };
+  for (const Row &row : rows) {
+    opticsctl::Run run(2);
+    run.one_at_a_time = row.one_at_a_time;
+    opticsctl::Context c;
+    c.run = &run;
+    opticsctl::Report r;
+    r.unit = 0u;
+    optics::Owned<GError> e;
+    ASSERT_TRUE(opticsctl::cmd_status(c, {}, r, optics::out(e)));
+    std::vector<std::string> timed_out;
+    for (const opticsctl::Field &f : r.fields())
+      if (f.kind == opticsctl::Field::Kind::TimedOut) {
+        timed_out.push_back(f.key);
+        EXPECT_EQ(f.text, "timed out after 2 s");
+      }
+    EXPECT_EQ(timed_out, row.timed_out) << row.one_at_a_time;
+    EXPECT_EQ(r.exit_status(), 1);
+    const opticsctl::Value doc = r.document();
+    const opticsctl::Value *failed = doc.member("failed");
+    ASSERT_NE(failed, nullptr);
+    ASSERT_NE(failed->member("zoom"), nullptr);
+    EXPECT_EQ(opticsctl::to_json(*failed->member("zoom"), false),
+              R"({"domain":"opticsctl-error-quark","code":4,"message":"timed out after 2 s"})");
+    if (!row.one_at_a_time) {
+      // Everything after the held read arrived and was answered.
+      EXPECT_EQ(sim().count(kGetMany), 1u);
+      ASSERT_NE(doc.member("fov"), nullptr);
+      EXPECT_EQ(opticsctl::to_json(*doc.member("fov"), false),
+                R"({"wide_horizontal":60.0,"wide_vertical":34.0,"tele_horizontal":6.0,)"
+                R"("tele_vertical":3.4})");
+    }
+    EXPECT_EQ(sim().answer_held(), 1u);
+  }
 }
 
 }  // namespace

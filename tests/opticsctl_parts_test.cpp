@@ -3,8 +3,11 @@
 // model and its JSON, the completion script in bash, and the man page
 // against the command table.
 #include <gtest/gtest.h>
+#include <json-glib/json-glib.h>
 
+#include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,8 @@
 #include "optics.h"
 #include "output.h"
 #include "programs.h"
+
+OPTICS_OWNED_RELEASE(JsonParser, g_object_unref)
 
 namespace {
 
@@ -53,18 +58,18 @@ TEST_P(CommandLineTest, ReadsOptionsAndWords) {
 INSTANTIATE_TEST_SUITE_P(
     Lines, CommandLineTest,
     ::testing::Values(
-        LineCase{"Plain", {"fov"}, 0, false, false, false, 30, {"fov"}, ""},
-        LineCase{"UnitSeparate", {"-u", "3", "fov"}, 3, false, false, false, 30, {"fov"}, ""},
-        LineCase{"UnitAttached", {"-u3", "fov"}, 3, false, false, false, 30, {"fov"}, ""},
-        LineCase{"UnitLongEquals", {"fov", "--unit=12"}, 12, false, false, false, 30, {"fov"}, ""},
-        LineCase{"UnitLong", {"--unit", "1", "fov"}, 1, false, false, false, 30, {"fov"}, ""},
+        LineCase{"Plain", {"fov"}, 0, false, false, false, 10, {"fov"}, ""},
+        LineCase{"UnitSeparate", {"-u", "3", "fov"}, 3, false, false, false, 10, {"fov"}, ""},
+        LineCase{"UnitAttached", {"-u3", "fov"}, 3, false, false, false, 10, {"fov"}, ""},
+        LineCase{"UnitLongEquals", {"fov", "--unit=12"}, 12, false, false, false, 10, {"fov"}, ""},
+        LineCase{"UnitLong", {"--unit", "1", "fov"}, 1, false, false, false, 10, {"fov"}, ""},
         LineCase{"Grouped",
                  {"-jw", "zoom", "set", "1"},
                  0,
                  true,
                  false,
                  true,
-                 30,
+                 10,
                  {"zoom", "set", "1"},
                  ""},
         LineCase{"GroupedWithValue",
@@ -76,14 +81,14 @@ INSTANTIATE_TEST_SUITE_P(
                  2.5,
                  {"focus-search"},
                  ""},
-        LineCase{"Pretty", {"--json=pretty", "fov"}, 0, true, true, false, 30, {"fov"}, ""},
+        LineCase{"Pretty", {"--json=pretty", "fov"}, 0, true, true, false, 10, {"fov"}, ""},
         LineCase{"NegativeNumberIsAWord",
                  {"dioptre", "set", "-1.5"},
                  0,
                  false,
                  false,
                  false,
-                 30,
+                 10,
                  {"dioptre", "set", "-1.5"},
                  ""},
         LineCase{"PointNumberIsAWord",
@@ -92,19 +97,19 @@ INSTANTIATE_TEST_SUITE_P(
                  false,
                  false,
                  false,
-                 30,
+                 10,
                  {"dioptre", "set", "-.5"},
                  ""},
         LineCase{
-            "DashDashEndsOptions", {"--", "-j", "x"}, 0, false, false, false, 30, {"-j", "x"}, ""},
-        LineCase{"LoneDashIsAWord", {"-"}, 0, false, false, false, 30, {"-"}, ""},
+            "DashDashEndsOptions", {"--", "-j", "x"}, 0, false, false, false, 10, {"-j", "x"}, ""},
+        LineCase{"LoneDashIsAWord", {"-"}, 0, false, false, false, 10, {"-"}, ""},
         LineCase{"MissingValue",
                  {"fov", "--unit"},
                  0,
                  false,
                  false,
                  false,
-                 30,
+                 10,
                  {"fov"},
                  "option --unit needs a value"},
         LineCase{"MissingShortValue",
@@ -113,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
                  false,
                  false,
                  false,
-                 30,
+                 10,
                  {"fov"},
                  "option -t needs a value"},
         LineCase{"JsonValue",
@@ -122,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
                  true,
                  false,
                  false,
-                 30,
+                 10,
                  {"fov"},
                  "invalid --json value 'ugly' (pretty)"},
         LineCase{"ShortJsonTakesNoValue",
@@ -131,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                  true,
                  false,
                  false,
-                 30,
+                 10,
                  {},
                  "unknown option '-='"},
         LineCase{"FirstFaultKeptRestRead",
@@ -140,29 +145,51 @@ INSTANTIATE_TEST_SUITE_P(
                  true,
                  false,
                  false,
-                 30,
+                 10,
                  {"fov"},
                  "invalid unit 'x'"},
-        LineCase{"UnitSign", {"-u+1"}, -1, false, false, false, 30, {}, "invalid unit '+1'"},
+        LineCase{"UnitSign", {"-u+1"}, -1, false, false, false, 10, {}, "invalid unit '+1'"},
         LineCase{"UnitTooBig",
                  {"-u99999999999999999999"},
                  -1,
                  false,
                  false,
                  false,
-                 30,
+                 10,
                  {},
                  "invalid unit '99999999999999999999'"},
+        LineCase{"NoDeadline", {"-t0", "fov"}, 0, false, false, false, 0, {"fov"}, ""},
         LineCase{"NegativeTimeout",
                  {"-w", "--timeout=-1"},
                  0,
                  false,
                  false,
                  true,
-                 30,
+                 10,
                  {},
                  "invalid timeout '-1'"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// The run's deadline and a wait's own time-out are two options: 0 is no
+// deadline, but a wait of 0 seconds is no wait.
+TEST(CommandLine, DeadlineAndWaitTimeout) {
+  struct Row {
+    Strings args;
+    double timeout, wait_timeout;
+    const char *error;
+  };
+  for (const Row &r :
+       {Row{{"-w", "--wait-timeout", "2.5"}, 10, 2.5, ""},
+        Row{{"-t", "3", "-w", "--wait-timeout=60"}, 3, 60, ""}, Row{{"--timeout=0"}, 0, 0, ""},
+        Row{{"-w", "--wait-timeout", "0"}, 10, 0, "invalid wait timeout '0'"},
+        Row{{"--wait-timeout=x"}, 10, 0, "invalid wait timeout 'x'"},
+        Row{{"-t", "-1"}, 10, 0, "invalid timeout '-1'"}}) {
+    opticsctl::CommandLine line = opticsctl::parse_command_line(r.args);
+    EXPECT_EQ(line.error ? line.error->message : "", std::string(r.error)) << r.args[0];
+    EXPECT_EQ(line.timeout, r.timeout) << r.args[0];
+    EXPECT_EQ(line.wait_timeout, r.wait_timeout) << r.args[0];
+  }
+}
 
 TEST(CommandLine, LargestUnitFits) {
   opticsctl::CommandLine line = opticsctl::parse_command_line({"-u4294967295"});
@@ -246,6 +273,7 @@ TEST(Output, DocumentTextAndDiagnostics) {
   optics::Owned<GError> failed(g_error_new_literal(OPTICS_ERROR, 2, "a \"quoted\"\tline\n"));
   r.skip("magnification", skip.get());
   r.fail("daynight.mode", failed.get());
+  r.fail("reset_status", opticsctl::timed_out(2).get());
   r.number("fov", std::nan(""));
   EXPECT_EQ(opticsctl::to_json(r.document(), false),
             "{\"unit\":2,\"zoom\":0.25,\"focus_moving\":false,\"daynight\":{\"state\":\"day\"},"
@@ -253,22 +281,26 @@ TEST(Output, DocumentTextAndDiagnostics) {
             "\"skipped\":{\"magnification\":{\"domain\":\"liboptics-error-quark\",\"code\":8,"
             "\"message\":\"Function not supported\"}},"
             "\"failed\":{\"daynight.mode\":{\"domain\":\"liboptics-error-quark\",\"code\":2,"
-            "\"message\":\"a \\\"quoted\\\"\\tline\\n\"}}}");
+            "\"message\":\"a \\\"quoted\\\"\\tline\\n\"},"
+            "\"reset_status\":{\"domain\":\"opticsctl-error-quark\",\"code\":4,"
+            "\"message\":\"timed out after 2 s\"}}}");
   EXPECT_EQ(r.text(),
             "zoom:           0.25\n"
             "focus moving:   no\n"
             "daynight state: day\n"
             "magnification:  skipped: Function not supported\n"
             "daynight mode:  failed: a \"quoted\"\tline\n\n"
+            "reset status:   timed out after 2 s\n"
             "fov:            nan\n");
-  EXPECT_EQ(r.diagnostics("unused"), "opticsctl: daynight mode: a \"quoted\"\tline\n\n");
+  // A failure in place is said in its place only.
+  EXPECT_EQ(r.diagnostics("unused"), "");
   EXPECT_EQ(r.exit_status(), 1);
 
   opticsctl::Report refused;
   refused.set_error(optics::Owned<GError>(g_error_new_literal(OPTICS_ERROR, 7, "Invalid")));
   EXPECT_EQ(refused.exit_status(), 2);
   EXPECT_EQ(opticsctl::to_json(refused.document(), true),
-            "{\n  \"unit\" : null,\n  \"error\" : {\n    \"domain\" : \"liboptics-error-quark\",\n"
+            "{\n  \"error\" : {\n    \"domain\" : \"liboptics-error-quark\",\n"
             "    \"code\" : 7,\n    \"message\" : \"Invalid\"\n  }\n}");
   EXPECT_EQ(refused.diagnostics("hint"), "opticsctl: Invalid\n");  // no hint: not our usage error
   opticsctl::Report usage;
@@ -282,6 +314,68 @@ TEST(Output, DocumentTextAndDiagnostics) {
   opticsctl::Report waited;
   waited.set_error(std::move(w));
   EXPECT_EQ(waited.exit_status(), 1);
+}
+
+// Doubles that are awkward to write: each comes back from the document,
+// through two JSON readers, as the very same double, bit for bit.
+TEST(Output, NumbersReadBackBitForBit) {
+  const double awkward[] = {
+      0.1,     1.0 / 3, 5e-324,     1e300, -0.0, 3.4, 1e-05, 1e22, 10, -1.5, 0.99999999999999922,
+      DBL_MAX, DBL_MIN, 123456.789, 0};
+  std::string bits;  // each double's bits in hexadecimal, as Python writes them
+  opticsctl::Value list = opticsctl::Value::array();
+  for (double v : awkward) {
+    list.push(opticsctl::Value::of_number(v));
+    guint64 b;
+    memcpy(&b, &v, sizeof b);
+    char hex[17];
+    g_snprintf(hex, sizeof hex, "%016" G_GINT64_MODIFIER "x", b);
+    bits += std::string(hex) + "\n";
+  }
+  for (bool pretty : {false, true}) {
+    const std::string json = opticsctl::to_json(list, pretty);
+    optics_test::TempFile in(json);
+    optics_test::Ran python = optics_test::run_program({"python3", "-c",
+                                                        "import json, struct, sys\n"
+                                                        "for x in json.load(open(sys.argv[1])):\n"
+                                                        "    assert isinstance(x, float), repr(x)\n"
+                                                        "    print(struct.pack('>d', x).hex())\n",
+                                                        in.path()},
+                                                       "");
+    EXPECT_EQ(python.err, "") << json;
+    EXPECT_EQ(python.out, bits) << json;
+
+    optics::Owned<JsonParser> parser(json_parser_new());
+    ASSERT_TRUE(json_parser_load_from_data(parser.get(), json.c_str(), -1, nullptr)) << json;
+    JsonArray *read = json_node_get_array(json_parser_get_root(parser.get()));
+    ASSERT_EQ(json_array_get_length(read), G_N_ELEMENTS(awkward));
+    for (guint i = 0; i < G_N_ELEMENTS(awkward); i++) {
+      const double back = json_array_get_double_element(read, i);
+      EXPECT_EQ(memcmp(&back, &awkward[i], sizeof back), 0) << json << " at " << i;
+    }
+  }
+  EXPECT_EQ(opticsctl::to_json(list, false),
+            "[0.1,0.3333333333333333,5e-324,1e+300,-0.0,3.4,1e-05,1e+22,10.0,-1.5,"
+            "0.9999999999999992,1.7976931348623157e+308,2.2250738585072014e-308,123456.789,0.0]");
+  // Text: the same shortest form, without the JSON's ".0".
+  for (double v : awkward) {
+    const std::string text = opticsctl::number_text(v);
+    const double back = g_ascii_strtod(text.c_str(), nullptr);
+    EXPECT_EQ(memcmp(&back, &v, sizeof back), 0) << text;
+  }
+  EXPECT_EQ(opticsctl::number_text(3.4), "3.4");
+  EXPECT_EQ(opticsctl::number_text(10), "10");
+  EXPECT_EQ(opticsctl::number_text(-0.0), "-0");
+  EXPECT_EQ(opticsctl::number_text(1e-05), "1e-05");
+  // Numbers in strings, integers, and the other literals pass unchanged.
+  opticsctl::Value mixed = opticsctl::Value::object();
+  mixed.set("s", opticsctl::Value::of_string("3.3999999999999999 \"1e+22.0\" \\"));
+  mixed.set("i", opticsctl::Value::of_integer(-9007199254740993));
+  mixed.set("t", opticsctl::Value::of_boolean(true));
+  mixed.set("n", opticsctl::Value::of_number(NAN));
+  EXPECT_EQ(opticsctl::to_json(mixed, false),
+            "{\"s\":\"3.3999999999999999 \\\"1e+22.0\\\" \\\\\",\"i\":-9007199254740993,"
+            "\"t\":true,\"n\":null}");
 }
 
 // The man page names every command and every option of the table.
@@ -339,8 +433,8 @@ TEST(Completion, BashOffersCommandsOptionsNamesAndSwitches) {
       {"opticsctl fbc ", "on off"},
       {"opticsctl autofocus ", "on off status"},
       {"opticsctl reset-positions 1 ", "1 2 3 4 all"},
-      {"opticsctl zoom --", "--unit --json --json=pretty --help --wait --timeout"},
-      {"opticsctl fov --", "--unit --json --json=pretty --help"},
+      {"opticsctl zoom --", "--unit --json --json=pretty --timeout --help --wait --wait-timeout"},
+      {"opticsctl fov --", "--unit --json --json=pretty --timeout --help"},
       {"opticsctl --v", "--version"},
       {"opticsctl --unit ", ""},
       {"opticsctl zoom set ", ""},

@@ -30,16 +30,17 @@ std::string usage_text(const std::string &message, const std::string &command) {
          "--help'.\n";
 }
 
-// The error document; `unit` below 0 stands for null.
+// The error document; `unit` below 0 for one that names no unit.
 std::string json_error(int unit, const char *domain, int code, const std::string &message) {
   std::string escaped;  // the message as a JSON string holds it
   for (char c : message) {
     if (c == '"' || c == '\\') escaped += '\\';
     escaped += c == '\t' ? std::string("\\t") : std::string(1, c);
   }
-  return canonical_json(std::string("{\"unit\": ") + (unit < 0 ? "null" : std::to_string(unit)) +
-                        ", \"error\": {\"domain\": \"" + domain + "\", \"code\": " +
-                        std::to_string(code) + ", \"message\": \"" + escaped + "\"}}");
+  return canonical_json(
+      std::string("{") + (unit < 0 ? "" : "\"unit\": " + std::to_string(unit) + ", ") +
+      "\"error\": {\"domain\": \"" + domain + "\", \"code\": " + std::to_string(code) +
+      ", \"message\": \"" + escaped + "\"}}");
 }
 
 // One member of a JSON document in canonical form, or "missing".
@@ -89,35 +90,48 @@ TEST_F(CtlTest, UnitsListsEachUnitWithItsCapabilities) {
   EXPECT_EQ(text.err, "");
   Ran json = ctl({"units", "--json"});
   EXPECT_EQ(json.status, 0);
-  EXPECT_EQ(canonical_json(json.out), canonical_json(R"({"unit": null, "units": [
+  EXPECT_EQ(canonical_json(json.out), canonical_json(R"({"units": [
                 {"unit": 0, "capabilities": {"zoom_supported": true, "focus_supported": true,
                  "continuous_focus_supported": true, "installation_focus_supported": false,
                  "autofocus_supported": true}},
                 {"unit": 1, "capabilities": {"zoom_supported": false, "focus_supported": true,
                  "continuous_focus_supported": false, "installation_focus_supported": true,
                  "autofocus_supported": true}}]})"));
+  // The count first, then both units' questions: no more than the blocking list made.
+  EXPECT_EQ(count("org.freedesktop.DBus.ObjectManager.GetManagedObjects"), 2u);
+  EXPECT_EQ(count("'ControllableZoom'"), 4u);
+}
+
+// A device without units: an empty list, and no unit named.
+TEST_F(CtlTest, UnitsOfADeviceWithoutUnits) {
+  start({"--instant", "--units", "0"});
+  Ran text = ctl({"units"});
+  EXPECT_EQ(text.status, 0) << text.err;
+  EXPECT_EQ(text.out, "no optics units\n");
+  EXPECT_EQ(text.err, "");
+  Ran json = ctl({"units", "--json"});
+  EXPECT_EQ(json.status, 0) << json.err;
+  EXPECT_EQ(json.out, "{\"units\":[]}\n");
 }
 
 // A unit whose image daemon is missing: every unit is listed and every value
 // that can be read is read, each failure in its place, and only then exit 1.
 TEST_F(CtlTest, AUnitWithoutImageDaemonHidesNothingElse) {
   start({"--instant"}, "[Unit 0]\n[Unit 1]\nImageDaemon=false\n");
-  const std::string missing =
-      "Error when making dbus call: GDBus.Error:org.freedesktop.DBus.Error.ServiceUnknown: "
-      "The name com.vorn.Pixd1.ch1 was not provided by any .service files";
+  const std::string missing = "no image daemon (com.vorn.Pixd1.ch1) for unit 1";
   Ran units = ctl({"units"});
   EXPECT_EQ(units.status, 1);
   EXPECT_EQ(units.out,
             "unit 0: zoom, continuous focus, autofocus\nunit 1: failed: " + missing + "\n");
-  EXPECT_EQ(units.err, "opticsctl: unit 1: " + missing + "\n");
+  EXPECT_EQ(units.err, "");  // said in its place, and only there
   Ran units_json = ctl({"units", "--json"});
   EXPECT_EQ(units_json.status, 1);
   EXPECT_EQ(units_json.err, "");
-  EXPECT_EQ(canonical_json(units_json.out), canonical_json(R"({"unit": null, "units": [
+  EXPECT_EQ(canonical_json(units_json.out), canonical_json(R"({"units": [
                 {"unit": 0, "capabilities": {"zoom_supported": true, "focus_supported": true,
                  "continuous_focus_supported": true, "installation_focus_supported": false,
                  "autofocus_supported": true}},
-                {"unit": 1, "error": {"domain": "liboptics-error-quark", "code": 2,
+                {"unit": 1, "error": {"domain": "opticsctl-error-quark", "code": 5,
                  "message": ")" + missing + R"("}}]})"));
 
   Ran status = ctl({"--unit", "1", "status"});
@@ -129,7 +143,7 @@ TEST_F(CtlTest, AUnitWithoutImageDaemonHidesNothingElse) {
       << status.out;
   EXPECT_EQ(status.out.rfind("capabilities:    failed: " + missing + "\n", 0), 0u) << status.out;
   EXPECT_NE(status.out.find("\nfov:             failed: " + missing + "\n"), std::string::npos);
-  EXPECT_NE(status.err.find("opticsctl: fov: " + missing + "\n"), std::string::npos) << status.err;
+  EXPECT_EQ(status.err, "");
   Ran json = ctl({"--unit", "1", "status", "--json"});
   EXPECT_EQ(json.status, 1);
   EXPECT_EQ(json.err, "");
@@ -140,7 +154,7 @@ TEST_F(CtlTest, AUnitWithoutImageDaemonHidesNothingElse) {
   EXPECT_NE(doc.find(R"("reset_status": "ready")"), std::string::npos) << doc;
   for (const char *key : {"capabilities", "focus", "fov"})
     EXPECT_NE(doc.find(std::string("\"") + key +
-                       R"(": {"code": 2, "domain": "liboptics-error-quark", "message": ")" +
+                       R"(": {"code": 5, "domain": "opticsctl-error-quark", "message": ")" +
                        missing + "\"}"),
               std::string::npos)
         << key << " in " << doc;
@@ -171,6 +185,18 @@ TEST_P(CtlReadTest, PrintsTheValueInBothOutputs) {
   EXPECT_EQ(json.status, 0) << json.err;
   EXPECT_EQ(canonical_json(json.out), canonical_json(c.json)) << json.out;
   EXPECT_EQ(json.err, "");
+}
+
+// Numbers in the shortest form that reads back: 3.4, not 3.3999999999999999.
+TEST_F(CtlTest, NumbersAreWrittenShortest) {
+  start({"--instant"}, "[Unit 0]\nFieldOfView=60.1;33.75;6.05;0.1\nFocus=0.3\n");
+  EXPECT_EQ(ctl({"--json", "fov"}).out,
+            "{\"unit\":0,\"fov\":{\"wide_horizontal\":60.1,\"wide_vertical\":33.75,"
+            "\"tele_horizontal\":6.05,\"tele_vertical\":0.1}}\n");
+  EXPECT_EQ(ctl({"fov"}).out, "fov: wide 60.1 x 33.75, tele 6.05 x 0.1 degrees\n");
+  EXPECT_EQ(ctl({"--json", "dioptre", "to-focus", "1"}).out,
+            "{\"unit\":0,\"dioptre\":1.0,\"focus\":0.5779791303773694}\n");
+  EXPECT_EQ(ctl({"focus"}).out, "focus: 0.3\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -459,13 +485,14 @@ INSTANTIATE_TEST_SUITE_P(
                     .code = OPTICS_ERROR_NOT_SUPPORTED,
                     .message = "Function not supported: Zoom control is not provided",
                     .not_sent = "GetMagnification"},
-        RefusalCase{.name = "SpotfocusMode",
-                    .args = {"-u", "1", "spotfocus", "on"},
-                    .unit = 1,
-                    .status = kFailure,
-                    .code = OPTICS_ERROR_NOT_SUPPORTED,
-                    .message = "Function not supported: Spotfocus is only supported for continuous focus",
-                    .not_sent = "SetFocusWindow"},
+        RefusalCase{
+            .name = "SpotfocusMode",
+            .args = {"-u", "1", "spotfocus", "on"},
+            .unit = 1,
+            .status = kFailure,
+            .code = OPTICS_ERROR_NOT_SUPPORTED,
+            .message = "Function not supported: Spotfocus is only supported for continuous focus",
+            .not_sent = "SetFocusWindow"},
         RefusalCase{.name = "DioptreMode",
                     .args = {"-u", "1", "dioptre", "set", "2000"},
                     .unit = 1,
@@ -606,16 +633,17 @@ INSTANTIATE_TEST_SUITE_P(
                   "zoom",
                   0,
                   "--wait goes with zoom set, focus set, focus-search and calibrate"},
-        UsageCase{"TimeoutAlone",
-                  {"zoom", "set", "0.5", "--timeout", "3"},
+        UsageCase{"WaitTimeoutAlone",
+                  {"zoom", "set", "0.5", "--wait-timeout", "3"},
                   "zoom",
                   0,
-                  "--timeout goes with --wait"},
-        UsageCase{"TimeoutValue",
-                  {"focus-search", "--wait", "-t", "0"},
+                  "--wait-timeout goes with --wait"},
+        UsageCase{"WaitTimeoutValue",
+                  {"focus-search", "--wait", "--wait-timeout", "0"},
                   "focus-search",
                   0,
-                  "invalid timeout '0'"},
+                  "invalid wait timeout '0'"},
+        UsageCase{"NegativeTimeout", {"fov", "-t", "-1"}, "fov", 0, "invalid timeout '-1'"},
         UsageCase{
             "TimeoutHex", {"calibrate", "-w", "-t0x10"}, "calibrate", 0, "invalid timeout '0x10'"},
         UsageCase{"Shell", {"--completion", "tcsh"}, "", 0, "invalid shell 'tcsh' (bash)"}),
@@ -675,11 +703,11 @@ TEST(CtlHelp, ToolAndEachCommandHaveHelpAndTheManPageCoversThem) {
   }
   Ran zoom = optics_test::opticsctl({"zoom", "--help"}, "");
   EXPECT_NE(zoom.out.find("zoom [get | set VALUE [--wait]]"), std::string::npos) << zoom.out;
-  EXPECT_NE(zoom.out.find("\n  -t, --timeout SEC"), std::string::npos) << zoom.out;
-  // A command that does not wait lists no option of waiting.
+  EXPECT_NE(zoom.out.find("\n      --wait-timeout SEC"), std::string::npos) << zoom.out;
+  // A command that does not wait lists no option of waiting; the deadline is everyone's.
   Ran fov = optics_test::opticsctl({"fov", "--help"}, "");
   EXPECT_EQ(fov.out.find("--wait"), std::string::npos) << fov.out;
-  EXPECT_EQ(fov.out.find("--timeout"), std::string::npos) << fov.out;
+  EXPECT_NE(fov.out.find("\n  -t, --timeout SEC"), std::string::npos) << fov.out;
   EXPECT_NE(fov.out.find("\n  -u, --unit N"), std::string::npos) << fov.out;
   // The man page formats without a warning.
   Ran groff =
@@ -768,20 +796,18 @@ TEST_F(CtlTest, StatusGoesOnPastAFailureAndExitsOne) {
             std::string::npos)
       << doc;
   // Failed: the field of view, with no image daemon to ask.
-  EXPECT_NE(doc.find("\"failed\": {\"fov\": {\"code\": 2, \"domain\": \"liboptics-error-quark\", "
-                     "\"message\": \"Error when making dbus call: "),
+  EXPECT_NE(doc.find("\"failed\": {\"fov\": {\"code\": 5, \"domain\": \"opticsctl-error-quark\", "
+                     "\"message\": \"no image daemon (com.vorn.Pixd1.ch0) for unit 0\"}}"),
             std::string::npos)
       << doc;
   Ran text = ctl({"status"});
   EXPECT_EQ(text.status, 1);
-  EXPECT_EQ(text.err.rfind("opticsctl: fov: Error when making dbus call: ", 0), 0u) << text.err;
+  EXPECT_EQ(text.err, "");
   EXPECT_NE(text.out.find("\ndaynight:        controllable no\n"), std::string::npos) << text.out;
-}
-
-TEST(CtlBus, NoBusIsAFailureOfStatusOne) {
-  Ran ran = optics_test::opticsctl({"units"}, "unix:path=/nonexistent/opticsctl-test-socket");
-  EXPECT_EQ(ran.status, 1);
-  EXPECT_EQ(ran.err.rfind("opticsctl: Failed to obtain dbus connection: ", 0), 0u) << ran.err;
+  EXPECT_NE(text.out.find("\nfov:             failed: no image daemon (com.vorn.Pixd1.ch0) for "
+                          "unit 0\n"),
+            std::string::npos)
+      << text.out;
 }
 
 // Motion: optics-sim without --instant, zoom speed 1 crossing the range in a second.
@@ -801,6 +827,23 @@ TEST_F(CtlTest, ZoomWaitFollowsTheTravelToItsTarget) {
   EXPECT_EQ(ctl({"zoom"}).out, "zoom: 0.5\n");
   EXPECT_EQ(canonical_json(ctl({"zoom", "set", "0", "--wait", "--json"}).out),
             canonical_json("{\"unit\": 0, \"zoom\": 0.0}"));
+}
+
+// A wait ends where the motion ends: at the very value asked, not a hair short.
+TEST_F(CtlTest, WaitEndsExactlyAtTheTarget) {
+  start({});
+  struct Row {
+    Strings args;
+    const char *doc;
+  };
+  for (const Row &row : {Row{{"zoom", "set", "1"}, "{\"unit\":0,\"zoom\":1.0}\n"},
+                         Row{{"zoom", "set", "0"}, "{\"unit\":0,\"zoom\":0.0}\n"},
+                         Row{{"focus", "set", "0.3"}, "{\"unit\":0,\"focus\":0.3}\n"},
+                         Row{{"-u1", "focus", "set", "0.1"}, "{\"unit\":1,\"focus\":0.1}\n"}}) {
+    Ran ran = ctl(with(with(row.args, "--wait"), "--json"));
+    EXPECT_EQ(ran.status, 0) << ran.out;
+    EXPECT_EQ(ran.out, row.doc) << row.args[1];
+  }
 }
 
 double zoom_of(const Ran &ran) {
@@ -841,12 +884,35 @@ TEST_F(CtlTest, StopHaltsTheZoomAndEndsAWait) {
       << doc;
 }
 
-TEST_F(CtlTest, WaitGivesUpAtItsTimeout) {
+// A wait gives up at its own time-out (code 1), and never runs past the run's
+// deadline (code 4), whichever comes first.
+TEST_F(CtlTest, WaitGivesUpAtItsTimeoutOrTheDeadline) {
   start({}, "[Unit 0]\nZoomSpeed=0.05\n");
-  Ran ran = ctl({"zoom", "set", "1", "--wait", "--timeout", "0.3"});
-  EXPECT_EQ(ran.status, 1);
-  EXPECT_EQ(ran.out, "");
-  EXPECT_EQ(ran.err.rfind("opticsctl: timed out after 0.3 s: the zoom is at ", 0), 0u) << ran.err;
+  struct Row {
+    Strings options;
+    int code;
+    const char *seconds;
+  };
+  for (const Row &row : {Row{{"--wait-timeout", "0.3"}, 1, "0.3"},
+                         Row{{"--wait-timeout", "20", "--timeout", "0.4"}, 4, "0.4"},
+                         Row{{"--timeout", "0.3"}, 4, "0.3"}}) {
+    Strings args{"zoom", "set", "1", "--wait"};
+    args.insert(args.end(), row.options.begin(), row.options.end());
+    const gint64 began = g_get_monotonic_time();
+    Ran ran = ctl(args);
+    EXPECT_LT(g_get_monotonic_time() - began, 5 * G_USEC_PER_SEC) << row.options[1];
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_EQ(ran.out, "");
+    const std::string prefix =
+        std::string("opticsctl: timed out after ") + row.seconds + " s: the zoom is at ";
+    EXPECT_EQ(ran.err.rfind(prefix, 0), 0u) << ran.err;
+    Ran json = ctl(with(args, "--json"));
+    EXPECT_NE(
+        json.out.find("{\"domain\":\"opticsctl-error-quark\",\"code\":" + std::to_string(row.code) +
+                      ",\"message\":\"timed out after " + row.seconds + " s: the zoom is at "),
+        std::string::npos)
+        << json.out;
+  }
   EXPECT_EQ(count("com.vorn.Zoom1.Stop ()"), 0u);  // giving up leaves the zoom to travel on
 }
 
@@ -916,39 +982,62 @@ TEST_F(CtlTest, EveryDocumentFitsTheDocumentedSchema) {
   start({"--instant"},
         "[Unit 0]\n[Unit 1]\nZoomControllable=false\nFocusMode=installation\nFBCSupported=false\n"
         "[Unit 2]\nImageDaemon=false\nDayNightControllable=false\n");
-  std::vector<std::unique_ptr<TempFile>> docs;
+  // Each document with the command whose schema it must fit ("usage" for none).
+  std::vector<std::pair<std::string, std::unique_ptr<TempFile>>> docs;
   std::vector<std::string> seen;
   for (const Strings &line : opticsctl_schema::kLines) {
+    const std::string command = opticsctl::find_command(line[0]) ? line[0] : "usage";
     for (const char *unit : {"0", "1", "2"}) {
       Strings args = line;
       args.insert(args.begin(), {"--json", "--unit", unit});
       Ran ran = ctl(args);
       EXPECT_EQ(ran.err, "") << args[3];
-      docs.push_back(std::make_unique<TempFile>(ran.out));
+      docs.emplace_back(command, std::make_unique<TempFile>(ran.out));
     }
     seen.push_back(line[0]);
   }
   Ran pretty = ctl({"--json=pretty", "status"});
   EXPECT_NE(pretty.out.find("\n  \"unit\" : 0,\n"), std::string::npos) << pretty.out;
-  docs.push_back(std::make_unique<TempFile>(pretty.out));
+  docs.emplace_back("status", std::make_unique<TempFile>(pretty.out));
   // The table above covers every command opticsctl has.
   for (const opticsctl::Command &c : opticsctl::commands())
     EXPECT_NE(std::find(seen.begin(), seen.end(), c.name), seen.end()) << c.name;
 
+  // Every document fits the schema as a whole, and the one of its own command
+  // (the schema's $defs/documents, by command).
   Strings check = {"/usr/bin/python3", "-c",
                    "import json, sys, jsonschema\n"
-                   "v = jsonschema.Draft202012Validator(json.load(open(sys.argv[1])))\n"
-                   "for path in sys.argv[2:]:\n"
+                   "schema = json.load(open(sys.argv[1]))\n"
+                   "whole = jsonschema.Draft202012Validator(schema)\n"
+                   "for command, path in zip(sys.argv[2::2], sys.argv[3::2]):\n"
+                   "    own = jsonschema.Draft202012Validator(\n"
+                   "        dict(schema, anyOf=[{'$ref': '#/$defs/documents/' + command}]))\n"
                    "    text = open(path).read()\n"
-                   "    for e in v.iter_errors(json.loads(text)):\n"
-                   "        print(text.strip(), '->', e.message)\n",
+                   "    for v in (whole, own):\n"
+                   "        for e in v.iter_errors(json.loads(text)):\n"
+                   "            print(command, text.strip(), '->', e.message)\n",
                    OPTICS_SOURCE_DIR "/tools/opticsctl.schema.json"};
-  for (const auto &d : docs) check.push_back(d->path());
+  for (const auto &d : docs) {
+    check.push_back(d.first);
+    check.push_back(d.second->path());
+  }
   Ran checked = run_program(check, "");
   EXPECT_EQ(checked.status, 0) << checked.err;
   EXPECT_EQ(checked.out, "");
   // The schema's errors maps hold what the failed unit produced.
-  EXPECT_NE(docs[2 * 3 + 2]->read().find("\"failed\""), std::string::npos) << docs[8]->read();
+  EXPECT_NE(docs[2 * 3 + 2].second->read().find("\"failed\""), std::string::npos)
+      << docs[8].second->read();
+  // A document of one command does not pass for another's: the schemas tell them apart.
+  TempFile zoom_doc("{\"unit\": 0, \"zoom\": 0.5}");
+  Ran crossed = run_program({"/usr/bin/python3", "-c",
+                             "import json, sys, jsonschema\n"
+                             "schema = json.load(open(sys.argv[1]))\n"
+                             "v = jsonschema.Draft202012Validator(\n"
+                             "    dict(schema, anyOf=[{'$ref': '#/$defs/documents/fov'}]))\n"
+                             "print(v.is_valid(json.load(open(sys.argv[2]))), end='')\n",
+                             OPTICS_SOURCE_DIR "/tools/opticsctl.schema.json", zoom_doc.path()},
+                            "");
+  EXPECT_EQ(crossed.out, "False") << crossed.err;
 }
 
 // Calibration takes a second in optics-sim when motion takes time.
@@ -969,7 +1058,7 @@ TEST_F(CtlTest, CalibrateWaitFollowsTheResetStatusToItsEnd) {
                                    std::string::npos;
                           }),
             3);
-  Ran timeout = ctl({"calibrate", "--wait", "--timeout", "0.2", "--json"});
+  Ran timeout = ctl({"calibrate", "--wait", "--wait-timeout", "0.2", "--json"});
   EXPECT_EQ(timeout.status, 1);
   EXPECT_EQ(canonical_json(timeout.out),
             json_error(0, "opticsctl-error-quark", 1,

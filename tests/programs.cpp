@@ -154,6 +154,10 @@ int SimProcess::stop(int signal) {
   return status;
 }
 
+void SimProcess::signal(int signal) {
+  if (process_ != nullptr) g_subprocess_send_signal(process_.get(), signal);
+}
+
 std::vector<std::string> SimProcess::calls() const {
   std::vector<std::string> out;
   for (const std::string &line : lines_of(err())) {

@@ -54,6 +54,8 @@ class SimProcess {
   bool start(const std::vector<std::string> &args);
   // Sends `signal`, then waits; the exit status, or -1 when it was not running.
   int stop(int signal = SIGTERM);
+  // Sends `signal` and returns at once (SIGSTOP, SIGCONT).
+  void signal(int signal);
   const std::string &address() const { return address_; }
   const std::string &first_line() const { return first_line_; }
   // Everything written to stderr so far.

@@ -102,12 +102,20 @@ class LineReader {
     } else if (name == "timeout") {
       double t = 0;
       if (!parse_number(value, "timeout", &t, optics::out(e))) return;
-      if (!(t > 0)) {
+      if (!(t >= 0)) {
         usage(optics::out(e), "invalid timeout '%s'", value.c_str());
         return;
       }
       line_.timeout = t;
-      line_.timeout_given = true;
+    } else if (name == "wait-timeout") {
+      double t = 0;
+      if (!parse_number(value, "wait timeout", &t, optics::out(e))) return;
+      if (!(t > 0)) {
+        usage(optics::out(e), "invalid wait timeout '%s'", value.c_str());
+        return;
+      }
+      line_.wait_timeout = t;
+      line_.wait_timeout_given = true;
     } else if (name == "json") {
       line_.json = true;
       if (value == "pretty")

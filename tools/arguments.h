@@ -18,8 +18,9 @@ namespace opticsctl {
 struct CommandLine {
   std::optional<guint32> unit = 0u;  // none when --unit could not be read
   bool json = false, pretty = false;
-  bool wait = false, timeout_given = false;
-  double timeout = 30.0;
+  bool wait = false, wait_timeout_given = false;
+  double timeout = 10.0;      // the run's deadline, in seconds; 0 for the bus's own
+  double wait_timeout = 0.0;  // 0: a wait lasts until the deadline
   bool help = false, version = false;
   std::string completion;          // --completion SHELL
   std::vector<std::string> words;  // the command and its arguments

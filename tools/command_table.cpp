@@ -26,17 +26,19 @@ std::vector<Command> build_commands() {
   const Words on_off{kSwitch, {}, false};
   return {
       {"units", "units", "List the optics units and what each can do",
-       "Asks the optics daemon for its units, then each unit for its capabilities; a unit\n"
-       "that cannot be read is shown as failed and the others are still listed (exit status 1).",
-       cmd_units, "", none},
+       "Asks the optics daemon for its units, then every unit for its capabilities at once; a\n"
+       "unit that cannot be read is shown as failed and the others are still listed (exit\n"
+       "status 1).",
+       cmd_units, "", none, true},
       {"caps", "caps", "Show the capabilities of the unit", "", cmd_caps, "", none},
       {"status", "status", "Show every readable value of the unit",
-       "Values the unit does not support are skipped with the reason; a value that cannot be\n"
-       "read is shown as failed and the rest are still read (exit status 1).",
+       "Reads every value at once. Values the unit does not support are skipped with the\n"
+       "reason; a value that cannot be read, or has no answer by --timeout, is shown so in its\n"
+       "place and the rest are still printed (exit status 1).",
        cmd_status, "", none},
       {"zoom", "zoom [get | set VALUE [--wait]]", "Read or set the zoom, from 0 (wide) to 1 (tele)",
        "With --wait, follows the magnification until the zoom reaches VALUE, showing\n"
-       "its progress on a terminal; it fails if the zoom stops short or --timeout passes.",
+       "its progress on a terminal; it fails if the zoom stops short or the wait times out.",
        cmd_zoom, "zoom set", get_set},
       {"zoom-speed", "zoom-speed [get | set VALUE]", "Read or set the zoom speed, from 0 to 1", "",
        cmd_zoom_speed, "", get_set},
@@ -107,9 +109,12 @@ const std::vector<Option> kOptions = {
     {'u', "unit", "N", false, "the optics unit to address (default 0)", OptionScope::Everywhere},
     {'j', "json", "pretty", true, "print one JSON document (errors too); =pretty indents it",
      OptionScope::Everywhere},
+    {'t', "timeout", "SEC", false,
+     "give up on what has no answer after SEC seconds (default 10; 0: the bus's own)",
+     OptionScope::Everywhere},
     {'h', "help", nullptr, false, "show this help", OptionScope::Everywhere},
     {'w', "wait", nullptr, false, "follow the movement until it ends", OptionScope::Wait},
-    {'t', "timeout", "SEC", false, "give up waiting after SEC seconds (default 30)",
+    {0, "wait-timeout", "SEC", false, "give up waiting after SEC seconds (default: at --timeout)",
      OptionScope::Wait},
     {0, "version", nullptr, false, "show the version", OptionScope::Tool},
     {0, "completion", "SHELL", false, "print the completion script for SHELL (bash)",

@@ -16,12 +16,16 @@ namespace opticsctl {
 
 using Args = std::vector<std::string>;
 
+class Run;
+
 // What a handler needs besides its arguments.
 struct Context {
   guint32 unit = 0;
   bool wait = false;
-  double timeout = 30.0;  // seconds a wait may take
-  bool progress = false;  // draw the progress of a wait on stderr
+  double wait_timeout = 0;  // seconds a wait may take; 0: until the run's deadline
+  bool progress = false;    // draw the progress of a wait on stderr
+  // The run's deadline and bus; none in tests that call a handler directly.
+  const Run *run = nullptr;
 };
 
 // Reads or changes something; the values go into the report. False with
@@ -42,9 +46,10 @@ struct Command {
   std::string summary;
   std::string help;  // more about it, for COMMAND --help; may be empty
   Handler run;
-  // The form that takes --wait and --timeout ("zoom set"); empty for none.
+  // The form that takes --wait and --wait-timeout ("zoom set"); empty for none.
   std::string wait_form;
   Words words;
+  bool every_unit = false;  // about every unit: its document names none
 };
 
 // Tool: only without a command (--version); Everywhere: with any command;

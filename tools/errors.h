@@ -1,10 +1,16 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // The two error domains of opticsctl's own, beside the library's: a command
-// line it cannot take, and a movement or a reset that did not end as asked.
+// line it cannot take, and what opticsctl found itself: a movement or a reset
+// that did not end as asked, a deadline that passed, a daemon or a bus that
+// is not there.
 #ifndef OPTICSCTL_ERRORS_H
 #define OPTICSCTL_ERRORS_H
 
 #include <glib.h>
+
+#include <string>
+
+#include "glib_owners.h"
 
 namespace opticsctl {
 
@@ -21,6 +27,9 @@ enum CtlError {
   CTL_ERROR_WAIT = 1,              // a wait timed out or the movement stopped short
   CTL_ERROR_RESET = 2,             // a calibration ended in a status other than ready
   CTL_ERROR_NOT_CONTROLLABLE = 3,  // status: day/night values of a unit that cannot switch
+  CTL_ERROR_TIMED_OUT = 4,         // no answer before the run's deadline (--timeout)
+  CTL_ERROR_NO_DAEMON = 5,         // the optics daemon, or a unit's image daemon, is not on the bus
+  CTL_ERROR_NO_BUS = 6,            // the system bus cannot be reached
 };
 
 // Sets a usage error and gives false, so a parser can `return usage(...)`.
@@ -29,6 +38,23 @@ bool fail(GError **error, int code, const char *format, ...) G_GNUC_PRINTF(3, 4)
 
 // Exit status 2: our own usage errors and the arguments the library refuses.
 bool is_usage_error(const GError *e);
+
+// "timed out after 2 s": what stands for a call the deadline ended.
+optics::Owned<GError> timed_out(double seconds);
+bool is_timed_out(const GError *e);
+
+// The failure in a technician's words when it is one of those that end
+// every call alike: no optics daemon, no image daemon for the unit, no bus
+// (opticsctl-error-quark, CTL_ERROR_NO_DAEMON or CTL_ERROR_NO_BUS). Null for
+// any other failure. `bus`, the system bus's address, is named when given.
+optics::Owned<GError> common_cause(const GError *e, const std::string &bus);
+// "no system bus at ADDRESS (why)".
+optics::Owned<GError> no_bus(const std::string &bus, const char *why);
+// A failure in place of a value: in those words when it is one of them
+// (without the bus), else as it came.
+optics::Owned<GError> in_words(const GError *e);
+// A bus address as people read it: without the server's guid.
+std::string bus_for_people(const std::string &address);
 
 }  // namespace opticsctl
 

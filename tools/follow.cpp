@@ -9,20 +9,40 @@
 #include <cstring>
 #include <string>
 
+#include "calls.h"
 #include "errors.h"
 #include "names.h"
 #include "optics.h"
+#include "pairs.h"
 
 namespace opticsctl {
 
 namespace {
 
+using namespace pairs;
+
 constexpr double kPollSeconds = 0.1;
 constexpr double kStillSeconds = 1.0;    // no change for this long: the movement has ended
-constexpr double kZoomTolerance = 1e-3;  // of the zoom range: close enough to the target
+constexpr double kZoomTolerance = 1e-3;  // of the zoom range: close enough, once it stands
 
 double now() { return g_get_monotonic_time() / 1e6; }
-void pause_poll() { g_usleep(static_cast<gulong>(kPollSeconds * G_USEC_PER_SEC)); }
+
+// When the wait's own time-out falls due; never, without one.
+double wait_end(const Context &c) { return c.wait_timeout > 0 ? now() + c.wait_timeout : INFINITY; }
+
+// The pause between two polls; false when the run's deadline came in it.
+bool pause_poll(const Context &c) {
+  if (c.run != nullptr) return c.run->pause(kPollSeconds);
+  g_usleep(static_cast<gulong>(kPollSeconds * G_USEC_PER_SEC));
+  return true;
+}
+
+// A wait given up, by its own time-out or by the run's deadline.
+bool gave_up(const Context &c, bool deadline, GError **error, const std::string &where) {
+  const double seconds = deadline ? c.run->seconds() : c.wait_timeout;
+  return fail(error, deadline ? CTL_ERROR_TIMED_OUT : CTL_ERROR_WAIT, "timed out after %s s: %s",
+              number_text(seconds).c_str(), where.c_str());
+}
 
 class Progress {
  public:
@@ -71,14 +91,16 @@ bool progress_wanted(bool json) {
 
 bool follow_zoom(const Context &c, double start, double target, Report &r, GError **error) {
   Progress progress(c.progress);
-  const double deadline = now() + c.timeout;
-  double last = start, still_since = now();
+  const double end = wait_end(c);
+  double last = NAN, still_since = now();
   for (;;) {
     double z = 0;
-    if (!optics_get_zoom(c.unit, &z, error)) return false;
+    if (!GetZoom::call(c.run, error, &z, c.unit)) return false;
     double span = target - start;
     progress.show(span != 0 ? (z - start) / span : 1.0, "zoom " + number_text(z));
-    if (std::fabs(z - target) <= kZoomTolerance) {
+    // Arrived: at the target, or standing within a hair of it (a lens that
+    // settles next to the value, or a target that reads back an ulp off).
+    if (z == target || (std::fabs(z - target) <= kZoomTolerance && z == last)) {
       r.number("zoom", z);
       return true;
     }
@@ -89,41 +111,38 @@ bool follow_zoom(const Context &c, double start, double target, Report &r, GErro
       return fail(error, CTL_ERROR_WAIT, "the zoom stopped at %s before reaching %s",
                   number_text(z).c_str(), number_text(target).c_str());
     }
-    if (now() >= deadline)
-      return fail(error, CTL_ERROR_WAIT, "timed out after %s s: the zoom is at %s",
-                  number_text(c.timeout).c_str(), number_text(z).c_str());
-    pause_poll();
+    const std::string where = "the zoom is at " + number_text(z);
+    if (now() >= end) return gave_up(c, false, error, where);
+    if (!pause_poll(c)) return gave_up(c, true, error, where);
   }
 }
 
 bool follow_focus(const Context &c, double start, double target, const char *what, Report &r,
                   GError **error) {
   Progress progress(c.progress);
-  const double deadline = now() + c.timeout;
+  const double end = wait_end(c);
   for (;;) {
     gboolean moving = FALSE;
     double f = 0;
-    if (!optics_get_focus_moving(c.unit, &moving, error)) return false;
-    if (!optics_get_focus(c.unit, &f, error)) return false;
+    if (!GetFocusMoving::call(c.run, error, &moving, c.unit)) return false;
+    if (!GetFocus::call(c.run, error, &f, c.unit)) return false;
     if (!moving) {
       r.number("focus", f);
       return true;
     }
     double share = target >= 0 && target != start ? (f - start) / (target - start) : -1;
     progress.show(share, std::string(what) + ", focus " + number_text(f));
-    if (now() >= deadline)
-      return fail(error, CTL_ERROR_WAIT, "timed out after %s s: the focus is still moving",
-                  number_text(c.timeout).c_str());
-    pause_poll();
+    if (now() >= end) return gave_up(c, false, error, "the focus is still moving");
+    if (!pause_poll(c)) return gave_up(c, true, error, "the focus is still moving");
   }
 }
 
 bool follow_reset(const Context &c, Report &r, GError **error) {
   Progress progress(c.progress);
-  const double deadline = now() + c.timeout;
+  const double end = wait_end(c);
   for (;;) {
     OpticsResetStatus s;
-    if (!optics_get_reset_status(c.unit, &s, error)) return false;
+    if (!GetResetStatus::call(c.run, error, &s, c.unit)) return false;
     const std::string name = name_of(Enumeration::ResetStatus, s);
     if (s != OPTICS_RESET_STATUS_PROGRESSING) {
       r.name("reset_status", name);
@@ -132,10 +151,9 @@ bool follow_reset(const Context &c, Report &r, GError **error) {
                   name.c_str());
     }
     progress.show(-1, "calibrating, reset status " + name);
-    if (now() >= deadline)
-      return fail(error, CTL_ERROR_WAIT, "timed out after %s s: the reset status is still %s",
-                  number_text(c.timeout).c_str(), name.c_str());
-    pause_poll();
+    const std::string where = "the reset status is still " + name;
+    if (now() >= end) return gave_up(c, false, error, where);
+    if (!pause_poll(c)) return gave_up(c, true, error, where);
   }
 }
 

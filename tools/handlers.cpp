@@ -1,14 +1,21 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "handlers.h"
 
+#include <iterator>
+#include <memory>
+
 #include "arguments.h"
+#include "calls.h"
 #include "errors.h"
 #include "follow.h"
 #include "names.h"
 #include "optics.h"
 #include "optics_lowlevel.h"
+#include "pairs.h"
 
 namespace opticsctl {
+
+using namespace pairs;
 
 namespace {
 
@@ -65,29 +72,256 @@ void daynight_member(Report &r, const std::string &member, Value v, std::string 
         "daynight " + member);
 }
 
+// ---- Reads ----
+//
+// A reading command starts its calls in a batch, and the values land in a
+// slot when each call ends; `status` and `units` start every read at once
+// and put the slots in order afterwards.
+
+using Reader = void (*)(const Context &, Calls &, Slot &);
+
+void read_capabilities_of(Calls &calls, Slot &s, guint32 unit) {
+  GetCapabilities::read(
+      calls, s, [](Report &r, const OpticsCapabilities &caps) { add_capabilities(r, caps); }, unit);
+}
+
+void read_capabilities(const Context &c, Calls &calls, Slot &s) {
+  read_capabilities_of(calls, s, c.unit);
+}
+
+void read_zoom(const Context &c, Calls &calls, Slot &s) {
+  GetZoom::read(
+      calls, s, [](Report &r, double z) { r.number("zoom", z); }, c.unit);
+}
+
+void read_zoom_speed(const Context &c, Calls &calls, Slot &s) {
+  GetZoomSpeed::read(
+      calls, s, [](Report &r, double v) { r.number("zoom_speed", v); }, c.unit);
+}
+
+void read_magnification(const Context &c, Calls &calls, Slot &s) {
+  GetMagnification::read(
+      calls, s,
+      [](Report &r, double lo, double hi) {
+        group(r, "magnification", range(lo, hi), number_text(lo) + " to " + number_text(hi));
+      },
+      c.unit);
+}
+
+void read_focus(const Context &c, Calls &calls, Slot &s) {
+  GetFocus::read(
+      calls, s, [](Report &r, double f) { r.number("focus", f); }, c.unit);
+}
+
+const char *const kWindowKeys[] = {"upper_left_x", "upper_left_y", "width", "height"};
+
+void read_focus_window(const Context &c, Calls &calls, Slot &s) {
+  GetFocusWindow::read(
+      calls, s,
+      [](Report &r, double x, double y, double w, double h) {
+        const double values[] = {x, y, w, h};
+        Value v = Value::object();
+        for (int i = 0; i < 4; i++) v.set(kWindowKeys[i], Value::of_number(values[i]));
+        group(r, "focus_window", std::move(v),
+              number_text(x) + ", " + number_text(y) + ", " + number_text(w) + " x " +
+                  number_text(h));
+      },
+      c.unit);
+}
+
+void read_autofocus(const Context &c, Calls &calls, Slot &s) {
+  GetAutofocus::read(
+      calls, s, [](Report &r, gboolean on) { r.boolean("autofocus", on, on ? "on" : "off"); },
+      c.unit);
+}
+
+void read_focus_moving(const Context &c, Calls &calls, Slot &s) {
+  GetFocusMoving::read(
+      calls, s, [](Report &r, gboolean moving) { r.boolean("focus_moving", moving); }, c.unit);
+}
+
+void read_margin_dioptres(const Context &c, Calls &calls, Slot &s) {
+  GetMarginDioptres::read(
+      calls, s,
+      [](Report &r, double lo, double hi) {
+        group(r, "margin_dioptres", range(lo, hi), number_text(lo) + " to " + number_text(hi));
+      },
+      c.unit);
+}
+
+void read_camblock_status(const Context &c, Calls &calls, Slot &s) {
+  GetCamblockStatus::read(
+      calls, s, [](Report &r, gint32 v) { r.integer("camblock_status", v); }, c.unit);
+}
+
+void read_reset_status(const Context &c, Calls &calls, Slot &s) {
+  GetResetStatus::read(
+      calls, s,
+      [](Report &r, OpticsResetStatus v) {
+        r.name("reset_status", name_of(Enumeration::ResetStatus, v));
+      },
+      c.unit);
+}
+
+void read_fov(const Context &c, Calls &calls, Slot &s) {
+  GetFov::read(
+      calls, s,
+      [](Report &r, double wh, double wv, double th, double tv) {
+        Value v = Value::object();
+        v.set("wide_horizontal", Value::of_number(wh));
+        v.set("wide_vertical", Value::of_number(wv));
+        v.set("tele_horizontal", Value::of_number(th));
+        v.set("tele_vertical", Value::of_number(tv));
+        group(r, "fov", std::move(v),
+              "wide " + number_text(wh) + " x " + number_text(wv) + ", tele " + number_text(th) +
+                  " x " + number_text(tv) + " degrees");
+      },
+      c.unit);
+}
+
+// All of "daynight", for `status`: whether it is controllable, then, only
+// when it is, its state and mode at once, each failing in its own place.
+struct DaynightParts {
+  bool controllable = false;
+  std::string state, mode;
+  Slot state_read, mode_read;
+};
+
+void put_daynight(const DaynightParts &parts, Report &r) {
+  Value v = Value::object().set("controllable", Value::of_boolean(parts.controllable));
+  std::string text = std::string("controllable ") + (parts.controllable ? "yes" : "no");
+  Report missing;
+  if (!parts.controllable) {
+    optics::Owned<GError> why;
+    fail(optics::out(why), CTL_ERROR_NOT_CONTROLLABLE, "day/night is not controllable");
+    missing.skip("daynight.state", why.get());
+    missing.skip("daynight.mode", why.get());
+  } else {
+    if (parts.state_read.error) {
+      missing.fail("daynight.state", in_words(parts.state_read.error.get()).get());
+    } else {
+      v.set("state", Value::of_string(parts.state));
+      text += ", state " + parts.state;
+    }
+    if (parts.mode_read.error) {
+      missing.fail("daynight.mode", in_words(parts.mode_read.error.get()).get());
+    } else {
+      v.set("mode", Value::of_string(parts.mode));
+      text += ", mode " + parts.mode;
+    }
+  }
+  group(r, "daynight", std::move(v), text);
+  r.take_fields(std::move(missing));
+}
+
+void read_daynight(const Context &c, Calls &calls, Slot &s) {
+  auto parts = std::make_shared<DaynightParts>();
+  const guint32 unit = c.unit;
+  read_daynight_controllable(calls, s, unit, [&calls, parts, unit](Report &, bool yes) {
+    parts->controllable = yes;
+    if (!yes) return;
+    GetDaynightState::read(
+        calls, parts->state_read,
+        [parts](Report &, OpticsDaynightState v) {
+          parts->state = name_of(Enumeration::DaynightState, v);
+        },
+        unit);
+    GetDaynightMode::read(
+        calls, parts->mode_read,
+        [parts](Report &, OpticsDaynightMode v) {
+          parts->mode = name_of(Enumeration::DaynightMode, v);
+        },
+        unit);
+  });
+  s.finish = [parts](Slot &done) {
+    if (!done.error) put_daynight(*parts, done.report);
+  };
+}
+
+// One read to its end, bounded by the run's deadline.
+bool read_one(const Context &c, Reader read, Report &r, GError **error) {
+  Slot s;
+  {
+    Calls calls(c.run);
+    read(c, calls, s);
+    calls.wait();
+  }
+  s.settle();
+  if (s.error) {
+    g_propagate_error(error, s.error.release());
+    return false;
+  }
+  r.take_fields(std::move(s.report));
+  return true;
+}
+
+// Whether the reads all failed, and for one of the causes that end every
+// call alike (the same daemon absent, or no bus, whatever the bus library
+// said of it): that is said once, not in every place.
+bool failed_alike(const std::vector<const Slot *> &slots) {
+  std::string cause;
+  for (const Slot *s : slots) {
+    if (!s->error) return false;
+    optics::Owned<GError> plain = common_cause(s->error.get(), "");
+    if (!plain) return false;
+    const std::string what = plain->code == CTL_ERROR_NO_BUS ? "" : plain->message;
+    if (s != slots.front() && what != cause) return false;
+    cause = what;
+  }
+  return !slots.empty();
+}
+
 }  // namespace
 
-bool cmd_units(const Context &, const Args &args, Report &r, GError **error) {
-  r.unit.reset();  // about every unit
+bool cmd_units(const Context &c, const Args &args, Report &r, GError **error) {
   if (!no_args(args, error)) return false;
-  gint32 n = dbus_opticsd_optics_get_nbr_of_optics(error);
-  if (n < 0) return false;
+  // The library has no asynchronous unit count, but reads the count in the
+  // check every call begins with, and keeps it: unit 0's capabilities bring
+  // it, and then the other units' are read all at once.
+  std::vector<Slot> slots(1);
+  {
+    Calls calls(c.run);
+    read_capabilities_of(calls, slots[0], 0);
+    calls.wait();
+  }
+  gint32 n = 0;
+  const GError *first = slots[0].error.get();
+  if (g_error_matches(first, OPTICS_ERROR, OPTICS_ERROR_INVALID_PARAMETER)) {
+    n = 0;  // index 0 is not below the count
+  } else if (first != nullptr && capabilities_list == nullptr) {
+    // The capability cache comes with the first count read: without it, the
+    // count itself failed and no unit can be named.
+    g_propagate_error(error, slots[0].error.release());
+    return false;
+  } else {
+    n = dbus_opticsd_optics_get_nbr_of_optics(error);  // known by now: no exchange
+    if (n < 0) return false;
+  }
+  slots.resize(static_cast<size_t>(n));
+  {
+    Calls calls(c.run);
+    for (gint32 i = 1; i < n; i++) read_capabilities_of(calls, slots[i], static_cast<guint32>(i));
+    calls.wait();
+  }
+  std::vector<const Slot *> all;
+  for (const Slot &s : slots) all.push_back(&s);
+  if (failed_alike(all)) {
+    g_propagate_error(error, slots[0].error.release());
+    return false;
+  }
   Value units = Value::array();
   for (gint32 i = 0; i < n; i++) {
     const std::string name = "unit " + std::to_string(i);
     Value entry = Value::object().set("unit", Value::of_integer(i));
-    OpticsCapabilities caps;
-    optics::Owned<GError> e;
-    if (optics_get_capabilities(static_cast<guint32>(i), &caps, optics::out(e))) {
-      Report one;
-      add_capabilities(one, caps);
-      const Field &f = one.fields().front();
+    const Slot &s = slots[static_cast<size_t>(i)];
+    if (!s.error) {
+      const Field &f = s.report.fields().front();
       entry.set("capabilities", f.value);
       r.line(name + ": " + f.text);
     } else {
+      const optics::Owned<GError> e = in_words(s.error.get());
       entry.set("error", Value::error(e.get()));
-      r.line(name + ": failed: " + e->message);
-      r.problem(name + ": " + e->message);
+      r.line(name + ": " + (is_timed_out(e.get()) ? "" : "failed: ") + e->message, true);
     }
     units.push(std::move(entry));
   }
@@ -97,158 +331,126 @@ bool cmd_units(const Context &, const Args &args, Report &r, GError **error) {
 }
 
 bool cmd_caps(const Context &c, const Args &args, Report &r, GError **error) {
-  OpticsCapabilities caps;
-  if (!no_args(args, error) || !optics_get_capabilities(c.unit, &caps, error)) return false;
-  add_capabilities(r, caps);
-  return true;
+  return no_args(args, error) && read_one(c, read_capabilities, r, error);
 }
 
 bool cmd_zoom(const Context &c, const Args &args, Report &r, GError **error) {
-  if (is_get(args)) {
-    double z = 0;
-    if (!optics_get_zoom(c.unit, &z, error)) return false;
-    r.number("zoom", z);
-    return true;
-  }
+  if (is_get(args)) return read_one(c, read_zoom, r, error);
   if (args[0] != "set") return usage(error, "zoom takes get or set VALUE");
   double target = 0, start = 0;
   if (!arg_count(args, 2, "zoom set VALUE", error) ||
       !parse_number(args[1], "zoom", &target, error))
     return false;
-  if (c.wait && !optics_get_zoom(c.unit, &start, error)) return false;
-  if (!optics_set_zoom(c.unit, target, error)) return false;
+  if (c.wait && !GetZoom::call(c.run, error, &start, c.unit)) return false;
+  if (!SetZoom::call(c.run, error, c.unit, target)) return false;
   return !c.wait || follow_zoom(c, start, target, r, error);
 }
 
 bool cmd_zoom_speed(const Context &c, const Args &args, Report &r, GError **error) {
-  double s = 0;
-  if (is_get(args)) {
-    if (!optics_get_zoom_speed(c.unit, &s, error)) return false;
-    r.number("zoom_speed", s);
-    return true;
-  }
+  if (is_get(args)) return read_one(c, read_zoom_speed, r, error);
   if (args[0] != "set") return usage(error, "zoom-speed takes get or set VALUE");
+  double s = 0;
   return arg_count(args, 2, "zoom-speed set VALUE", error) &&
-         parse_number(args[1], "zoom speed", &s, error) && optics_set_zoom_speed(c.unit, s, error);
+         parse_number(args[1], "zoom speed", &s, error) &&
+         SetZoomSpeed::call(c.run, error, c.unit, s);
 }
 
 bool cmd_trace_mode(const Context &c, const Args &args, Report &, GError **error) {
   gint32 mode = 0;
   return arg_count(args, 1, "trace-mode MODE", error) &&
          parse_name(args[0], Enumeration::TraceMode, "trace mode", &mode, error) &&
-         optics_set_trace_mode(c.unit, static_cast<OpticsZoomTraceMode>(mode), error);
+         SetTraceMode::call(c.run, error, c.unit, static_cast<OpticsZoomTraceMode>(mode));
 }
 
 bool cmd_magnification(const Context &c, const Args &args, Report &r, GError **error) {
-  double lo = 0, hi = 0;
-  if (!no_args(args, error) || !optics_get_magnification_limits(c.unit, &lo, &hi, error))
-    return false;
-  group(r, "magnification", range(lo, hi), number_text(lo) + " to " + number_text(hi));
-  return true;
+  return no_args(args, error) && read_one(c, read_magnification, r, error);
 }
 
 bool cmd_zoom_stop(const Context &c, const Args &args, Report &, GError **error) {
-  return no_args(args, error) && optics_stop_zoom(c.unit, error);
+  return no_args(args, error) && StopZoom::call(c.run, error, c.unit);
 }
 
 bool cmd_focus(const Context &c, const Args &args, Report &r, GError **error) {
-  if (is_get(args)) {
-    double f = 0;
-    if (!optics_get_focus(c.unit, &f, error)) return false;
-    r.number("focus", f);
-    return true;
-  }
+  if (is_get(args)) return read_one(c, read_focus, r, error);
   if (args[0] != "set") return usage(error, "focus takes get or set VALUE");
   double target = 0, start = 0;
   if (!arg_count(args, 2, "focus set VALUE", error) ||
       !parse_number(args[1], "focus", &target, error))
     return false;
-  if (c.wait && !optics_get_focus(c.unit, &start, error)) return false;
-  if (!optics_set_focus(c.unit, target, error)) return false;
+  if (c.wait && !GetFocus::call(c.run, error, &start, c.unit)) return false;
+  if (!SetFocus::call(c.run, error, c.unit, target)) return false;
   return !c.wait || follow_focus(c, start, target, "moving", r, error);
 }
 
 bool cmd_focus_window(const Context &c, const Args &args, Report &r, GError **error) {
-  static const char *const keys[] = {"upper_left_x", "upper_left_y", "width", "height"};
-  double w[4] = {0, 0, 0, 0};
-  if (is_get(args)) {
-    if (!optics_get_focus_window(c.unit, &w[0], &w[1], &w[2], &w[3], error)) return false;
-    Value v = Value::object();
-    for (int i = 0; i < 4; i++) v.set(keys[i], Value::of_number(w[i]));
-    group(r, "focus_window", std::move(v),
-          number_text(w[0]) + ", " + number_text(w[1]) + ", " + number_text(w[2]) + " x " +
-              number_text(w[3]));
-    return true;
-  }
+  if (is_get(args)) return read_one(c, read_focus_window, r, error);
   if (args[0] != "set") return usage(error, "focus-window takes get or set X Y WIDTH HEIGHT");
   if (!arg_count(args, 5, "focus-window set X Y WIDTH HEIGHT", error)) return false;
+  double w[4] = {0, 0, 0, 0};
   for (int i = 0; i < 4; i++)
-    if (!parse_number(args[i + 1], label_of(keys[i]).c_str(), &w[i], error)) return false;
-  return optics_set_focus_window(c.unit, w[0], w[1], w[2], w[3], error);
+    if (!parse_number(args[i + 1], label_of(kWindowKeys[i]).c_str(), &w[i], error)) return false;
+  return SetFocusWindow::call(c.run, error, c.unit, w[0], w[1], w[2], w[3]);
 }
 
 bool cmd_focus_search(const Context &c, const Args &args, Report &r, GError **error) {
   double start = 0;
   if (!no_args(args, error)) return false;
-  if (c.wait && !optics_get_focus(c.unit, &start, error)) return false;
-  if (!optics_perform_focus_search(c.unit, error)) return false;
+  if (c.wait && !GetFocus::call(c.run, error, &start, c.unit)) return false;
+  if (!FocusSearch::call(c.run, error, c.unit)) return false;
   return !c.wait || follow_focus(c, start, -1, "searching", r, error);
 }
 
 bool cmd_autofocus(const Context &c, const Args &args, Report &r, GError **error) {
+  if (args.empty() || (args.size() == 1 && args[0] == "status"))
+    return read_one(c, read_autofocus, r, error);
   gboolean on = FALSE;
-  if (args.empty() || (args.size() == 1 && args[0] == "status")) {
-    if (!optics_get_continuous_autofocus_enabled_status(c.unit, &on, error)) return false;
-    r.boolean("autofocus", on, on ? "on" : "off");
-    return true;
-  }
   return arg_count(args, 1, "autofocus on|off|status", error) &&
-         parse_switch(args[0], &on, error) && optics_enable_continuous_autofocus(c.unit, on, error);
+         parse_switch(args[0], &on, error) && EnableAutofocus::call(c.run, error, c.unit, on);
 }
 
 namespace {
 
 // Commands that switch one thing on or off.
-template <gboolean (*F)(guint32, gboolean, GError **)>
+template <typename Switch>
 bool switch_command(const Context &c, const Args &args, GError **error) {
   gboolean on = FALSE;
   return arg_count(args, 1, "on|off", error) && parse_switch(args[0], &on, error) &&
-         F(c.unit, on, error);
+         Switch::call(c.run, error, c.unit, on);
 }
 
 // Commands that set one number.
-template <gboolean (*F)(guint32, gdouble, GError **)>
+template <typename Set>
 bool number_command(const Context &c, const Args &args, GError **error) {
   double v = 0;
   return arg_count(args, 1, "VALUE", error) && parse_number(args[0], "value", &v, error) &&
-         F(c.unit, v, error);
+         Set::call(c.run, error, c.unit, v);
 }
 
 }  // namespace
 
 bool cmd_spotfocus(const Context &c, const Args &args, Report &, GError **error) {
-  return switch_command<optics_enable_spotfocus>(c, args, error);
+  return switch_command<EnableSpotfocus>(c, args, error);
 }
 bool cmd_near_limit(const Context &c, const Args &args, Report &, GError **error) {
-  return number_command<optics_set_focus_near_limit>(c, args, error);
+  return number_command<SetNearLimit>(c, args, error);
 }
 bool cmd_far_limit(const Context &c, const Args &args, Report &, GError **error) {
-  return number_command<optics_set_focus_far_limit>(c, args, error);
+  return number_command<SetFarLimit>(c, args, error);
 }
 bool cmd_dome_compensation(const Context &c, const Args &args, Report &, GError **error) {
-  return switch_command<optics_set_dome_compensation>(c, args, error);
+  return switch_command<SetDomeCompensation>(c, args, error);
 }
 bool cmd_assisted_autofocus(const Context &c, const Args &args, Report &, GError **error) {
-  return switch_command<optics_set_assisted_autofocus>(c, args, error);
+  return switch_command<SetAssistedAutofocus>(c, args, error);
 }
 bool cmd_ir_compensation(const Context &c, const Args &args, Report &, GError **error) {
-  return switch_command<optics_enable_ir_compensation>(c, args, error);
+  return switch_command<EnableIrCompensation>(c, args, error);
 }
 bool cmd_fbc(const Context &c, const Args &args, Report &, GError **error) {
-  return switch_command<optics_enable_FBC>(c, args, error);
+  return switch_command<EnableFbc>(c, args, error);
 }
 bool cmd_focus_stop(const Context &c, const Args &args, Report &, GError **error) {
-  return no_args(args, error) && optics_stop_focus(c.unit, error);
+  return no_args(args, error) && StopFocus::call(c.run, error, c.unit);
 }
 
 bool cmd_dioptre(const Context &c, const Args &args, Report &r, GError **error) {
@@ -258,71 +460,73 @@ bool cmd_dioptre(const Context &c, const Args &args, Report &r, GError **error) 
   if (!arg_count(args, 2, "dioptre set|to-focus VALUE", error) ||
       !parse_number(args[1], "dioptre", &d, error))
     return false;
-  if (args[0] == "set") return optics_set_dioptre(c.unit, d, error);
+  if (args[0] == "set") return SetDioptre::call(c.run, error, c.unit, d);
   double f = 0;
-  if (!optics_dioptre_to_generic_focus(c.unit, d, &f, error)) return false;
+  if (!DioptreToFocus::call(c.run, error, &f, c.unit, d)) return false;
   r.number("dioptre", d);
   r.number("focus", f);
   return true;
 }
 
 bool cmd_focus_moving(const Context &c, const Args &args, Report &r, GError **error) {
-  gboolean moving = FALSE;
-  if (!no_args(args, error) || !optics_get_focus_moving(c.unit, &moving, error)) return false;
-  r.boolean("focus_moving", moving);
-  return true;
+  return no_args(args, error) && read_one(c, read_focus_moving, r, error);
 }
 
 bool cmd_margin_dioptres(const Context &c, const Args &args, Report &r, GError **error) {
-  double lo = 0, hi = 0;
-  if (!no_args(args, error) ||
-      !optics_get_uncompensated_margin_dioptre_limits(c.unit, &lo, &hi, error))
-    return false;
-  group(r, "margin_dioptres", range(lo, hi), number_text(lo) + " to " + number_text(hi));
-  return true;
+  return no_args(args, error) && read_one(c, read_margin_dioptres, r, error);
 }
+
+namespace {
+
+void read_controllable(const Context &c, Calls &calls, Slot &s) {
+  read_daynight_controllable(calls, s, c.unit, [](Report &r, bool yes) {
+    daynight_member(r, "controllable", Value::of_boolean(yes), yes ? "yes" : "no");
+  });
+}
+
+void read_state(const Context &c, Calls &calls, Slot &s) {
+  GetDaynightState::read(
+      calls, s,
+      [](Report &r, OpticsDaynightState v) {
+        const std::string name = name_of(Enumeration::DaynightState, v);
+        daynight_member(r, "state", Value::of_string(name), name);
+      },
+      c.unit);
+}
+
+void read_mode(const Context &c, Calls &calls, Slot &s) {
+  GetDaynightMode::read(
+      calls, s,
+      [](Report &r, OpticsDaynightMode v) {
+        const std::string name = name_of(Enumeration::DaynightMode, v);
+        daynight_member(r, "mode", Value::of_string(name), name);
+      },
+      c.unit);
+}
+
+}  // namespace
 
 bool cmd_daynight(const Context &c, const Args &args, Report &r, GError **error) {
   const std::string what = args.empty() ? "" : args[0];
-  if (what == "controllable") {
-    if (!arg_count(args, 1, "daynight controllable", error)) return false;
-    optics::Owned<GError> e;
-    gboolean yes = optics_is_daynight_controllable(c.unit, optics::out(e));
-    if (e) {
-      g_propagate_error(error, e.release());
-      return false;
-    }
-    daynight_member(r, "controllable", Value::of_boolean(yes), yes ? "yes" : "no");
-    return true;
-  }
-  if (what == "state" && args.size() == 1) {
-    OpticsDaynightState s;
-    if (!optics_get_daynight_state(c.unit, &s, error)) return false;
-    const std::string name = name_of(Enumeration::DaynightState, s);
-    daynight_member(r, "state", Value::of_string(name), name);
-    return true;
-  }
-  if (what == "mode" && args.size() == 1) {
-    OpticsDaynightMode m;
-    if (!optics_get_daynight_mode(c.unit, &m, error)) return false;
-    const std::string name = name_of(Enumeration::DaynightMode, m);
-    daynight_member(r, "mode", Value::of_string(name), name);
-    return true;
-  }
+  if (what == "controllable")
+    return arg_count(args, 1, "daynight controllable", error) &&
+           read_one(c, read_controllable, r, error);
+  if (what == "state" && args.size() == 1) return read_one(c, read_state, r, error);
+  if (what == "mode" && args.size() == 1) return read_one(c, read_mode, r, error);
   gint32 v = 0;
   if (what == "state")
     return arg_count(args, 2, "daynight state [STATE]", error) &&
            parse_name(args[1], Enumeration::DaynightState, "day/night state", &v, error) &&
-           optics_set_daynight_state(c.unit, static_cast<OpticsDaynightState>(v), error);
+           SetDaynightState::call(c.run, error, c.unit, static_cast<OpticsDaynightState>(v));
   if (what == "mode")
     return arg_count(args, 2, "daynight mode [MODE]", error) &&
            parse_name(args[1], Enumeration::DaynightMode, "day/night mode", &v, error) &&
-           optics_set_daynight_mode(c.unit, static_cast<OpticsDaynightMode>(v), error);
+           SetDaynightMode::call(c.run, error, c.unit, static_cast<OpticsDaynightMode>(v));
   return usage(error, "daynight takes state [STATE], mode [MODE] or controllable");
 }
 
 bool cmd_calibrate(const Context &c, const Args &args, Report &r, GError **error) {
-  return no_args(args, error) && optics_calibrate(c.unit, error) &&
+  return no_args(args, error) && Calibrate::call(c.run, error, c.unit) &&
          (!c.wait || follow_reset(c, r, error));
 }
 
@@ -333,7 +537,8 @@ namespace {
 void explain_refused_reset(const Context &c, Report &r, optics::Owned<GError> &e) {
   OpticsResetStatus s;
   optics::Owned<GError> unread;  // without the status, the refusal stands as it came
-  if (!optics_get_reset_status(c.unit, &s, optics::out(unread)) || s == OPTICS_RESET_STATUS_READY)
+  if (!GetResetStatus::call(c.run, optics::out(unread), &s, c.unit) ||
+      s == OPTICS_RESET_STATUS_READY)
     return;
   const std::string name = name_of(Enumeration::ResetStatus, s);
   r.name("reset_status", name);
@@ -358,7 +563,8 @@ bool cmd_reset_positions(const Context &c, const Args &args, Report &r, GError *
     }
   }
   optics::Owned<GError> e;
-  if (optics_reset_positions(c.unit, sel[0], sel[1], sel[2], sel[3], optics::out(e))) return true;
+  if (ResetPositions::call(c.run, optics::out(e), c.unit, sel[0], sel[1], sel[2], sel[3]))
+    return true;
   if (g_error_matches(e.get(), OPTICS_ERROR, OPTICS_ERROR_RESET_POSITIONS))
     explain_refused_reset(c, r, e);
   g_propagate_error(error, e.release());
@@ -366,122 +572,85 @@ bool cmd_reset_positions(const Context &c, const Args &args, Report &r, GError *
 }
 
 bool cmd_camblock_status(const Context &c, const Args &args, Report &r, GError **error) {
-  gint32 s = 0;
-  if (!no_args(args, error) || !optics_get_camerablock_status(c.unit, &s, error)) return false;
-  r.integer("camblock_status", s);
-  return true;
+  return no_args(args, error) && read_one(c, read_camblock_status, r, error);
 }
 
 bool cmd_reset_status(const Context &c, const Args &args, Report &r, GError **error) {
-  OpticsResetStatus s;
-  if (!no_args(args, error) || !optics_get_reset_status(c.unit, &s, error)) return false;
-  r.name("reset_status", name_of(Enumeration::ResetStatus, s));
-  return true;
+  return no_args(args, error) && read_one(c, read_reset_status, r, error);
 }
 
 bool cmd_fov(const Context &c, const Args &args, Report &r, GError **error) {
-  double a[4] = {0, 0, 0, 0};
-  if (!no_args(args, error) || !optics_get_fov_limits(c.unit, &a[0], &a[1], &a[2], &a[3], error))
-    return false;
-  Value v = Value::object();
-  v.set("wide_horizontal", Value::of_number(a[0]));
-  v.set("wide_vertical", Value::of_number(a[1]));
-  v.set("tele_horizontal", Value::of_number(a[2]));
-  v.set("tele_vertical", Value::of_number(a[3]));
-  group(r, "fov", std::move(v),
-        "wide " + number_text(a[0]) + " x " + number_text(a[1]) + ", tele " + number_text(a[2]) +
-            " x " + number_text(a[3]) + " degrees");
-  return true;
+  return no_args(args, error) && read_one(c, read_fov, r, error);
 }
 
 // ---- status ----
 
 namespace {
 
-// One item of `status`, read by a command's handler. A refusal for want of
-// support is skipped with its reason; any other failure stands in place of
-// the value, and the rest is still read.
-void read_into(const Context &c, Report &r, const char *key, Handler read) {
-  Report item;
-  optics::Owned<GError> e;
-  if (read(c, {}, item, optics::out(e))) {
-    r.take_fields(std::move(item));
-  } else if (g_error_matches(e.get(), OPTICS_ERROR, OPTICS_ERROR_NOT_SUPPORTED)) {
-    r.skip(key, e.get());
-  } else {
-    r.fail(key, e.get());
-  }
-}
+// The items of `status` after the capabilities, in the order they are printed.
+struct StatusItem {
+  const char *key;
+  Reader read;
+};
 
-// All of "daynight" at once; with day/night not controllable its state and
-// mode are skipped.
-bool status_daynight(const Context &c, const Args &, Report &r, GError **error) {
-  optics::Owned<GError> e;
-  gboolean yes = optics_is_daynight_controllable(c.unit, optics::out(e));
-  if (e) {
-    g_propagate_error(error, e.release());
-    return false;
-  }
-  Value v = Value::object().set("controllable", Value::of_boolean(yes));
-  std::string text = std::string("controllable ") + (yes ? "yes" : "no");
-  Report missing;
-  if (!yes) {
-    optics::Owned<GError> why;
-    fail(optics::out(why), CTL_ERROR_NOT_CONTROLLABLE, "day/night is not controllable");
-    missing.skip("daynight.state", why.get());
-    missing.skip("daynight.mode", why.get());
+const StatusItem kStatusItems[] = {
+    {"zoom", read_zoom},
+    {"zoom_speed", read_zoom_speed},
+    {"magnification", read_magnification},
+    {"focus", read_focus},
+    {"focus_window", read_focus_window},
+    {"autofocus", read_autofocus},
+    {"focus_moving", read_focus_moving},
+    {"margin_dioptres", read_margin_dioptres},
+    {"daynight", read_daynight},
+    {"camblock_status", read_camblock_status},
+    {"reset_status", read_reset_status},
+    {"fov", read_fov},
+};
+
+// A refusal for want of support is skipped with its reason; any other
+// failure stands in place of the value.
+void place(Report &r, const char *key, Slot &s) {
+  if (!s.error) {
+    r.take_fields(std::move(s.report));
+  } else if (g_error_matches(s.error.get(), OPTICS_ERROR, OPTICS_ERROR_NOT_SUPPORTED)) {
+    r.skip(key, s.error.get());
   } else {
-    OpticsDaynightState state;
-    optics::Owned<GError> state_error;
-    if (optics_get_daynight_state(c.unit, &state, optics::out(state_error))) {
-      const std::string name = name_of(Enumeration::DaynightState, state);
-      v.set("state", Value::of_string(name));
-      text += ", state " + name;
-    } else {
-      missing.fail("daynight.state", state_error.get());
-    }
-    OpticsDaynightMode mode;
-    optics::Owned<GError> mode_error;
-    if (optics_get_daynight_mode(c.unit, &mode, optics::out(mode_error))) {
-      const std::string name = name_of(Enumeration::DaynightMode, mode);
-      v.set("mode", Value::of_string(name));
-      text += ", mode " + name;
-    } else {
-      missing.fail("daynight.mode", mode_error.get());
-    }
+    r.fail(key, in_words(s.error.get()).get());
   }
-  group(r, "daynight", std::move(v), text);
-  r.take_fields(std::move(missing));
-  return true;
 }
 
 }  // namespace
 
 bool cmd_status(const Context &c, const Args &args, Report &r, GError **error) {
   if (!no_args(args, error)) return false;
-  // A unit that does not exist is the caller's mistake, not a value to report.
-  OpticsCapabilities caps;
-  optics::Owned<GError> e;
-  if (optics_get_capabilities(c.unit, &caps, optics::out(e))) {
-    add_capabilities(r, caps);
-  } else if (g_error_matches(e.get(), OPTICS_ERROR, OPTICS_ERROR_INVALID_PARAMETER)) {
-    g_propagate_error(error, e.release());
-    return false;
-  } else {
-    r.fail("capabilities", e.get());
+  Slot caps;
+  std::vector<Slot> items(std::size(kStatusItems));
+  {
+    Calls calls(c.run);
+    // The capabilities first: every read below begins with them, and once
+    // the library holds them none of the reads asks the daemons again.
+    read_capabilities(c, calls, caps);
+    calls.wait();
+    // A unit that does not exist is the caller's mistake, not a value to report.
+    if (g_error_matches(caps.error.get(), OPTICS_ERROR, OPTICS_ERROR_INVALID_PARAMETER)) {
+      g_propagate_error(error, caps.error.release());
+      return false;
+    }
+    for (size_t i = 0; i < items.size(); i++) kStatusItems[i].read(c, calls, items[i]);
+    calls.wait();
   }
-  read_into(c, r, "zoom", cmd_zoom);
-  read_into(c, r, "zoom_speed", cmd_zoom_speed);
-  read_into(c, r, "magnification", cmd_magnification);
-  read_into(c, r, "focus", cmd_focus);
-  read_into(c, r, "focus_window", cmd_focus_window);
-  read_into(c, r, "autofocus", cmd_autofocus);
-  read_into(c, r, "focus_moving", cmd_focus_moving);
-  read_into(c, r, "margin_dioptres", cmd_margin_dioptres);
-  read_into(c, r, "daynight", status_daynight);
-  read_into(c, r, "camblock_status", cmd_camblock_status);
-  read_into(c, r, "reset_status", cmd_reset_status);
-  read_into(c, r, "fov", cmd_fov);
+  std::vector<const Slot *> all{&caps};
+  for (Slot &s : items) {
+    s.settle();
+    all.push_back(&s);
+  }
+  if (failed_alike(all)) {
+    g_propagate_error(error, caps.error.release());
+    return false;
+  }
+  place(r, "capabilities", caps);
+  for (size_t i = 0; i < items.size(); i++) place(r, kStatusItems[i].key, items[i]);
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "arguments.h"
+#include "calls.h"
 #include "command_table.h"
 #include "errors.h"
 #include "follow.h"
@@ -39,10 +40,16 @@ const Command *check_line(CommandLine &line, GError **error) {
                      (form == command->wait_form || command->wait_form == command->name);
   if (line.wait && !waits) {
     usage(error, "--wait goes with %s", wait_forms().c_str());
-  } else if (line.timeout_given && !line.wait) {
-    usage(error, "--timeout goes with --wait");
+  } else if (line.wait_timeout_given && !line.wait) {
+    usage(error, "--wait-timeout goes with --wait");
   }
   return command;
+}
+
+std::string system_bus_address() {
+  optics::Owned<gchar> address(
+      g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SYSTEM, nullptr, nullptr));
+  return address ? bus_for_people(address.get()) : "";
 }
 
 int finish(const CommandLine &line, const Command *command, const Report &report) {
@@ -62,9 +69,9 @@ int finish(const CommandLine &line, const Command *command, const Report &report
 int main(int argc, char **argv) {
   CommandLine line = parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
   Report report;
-  report.unit = line.unit;
   optics::Owned<GError> error;
   const Command *command = check_line(line, optics::out(error));
+  if (command == nullptr || !command->every_unit) report.unit = line.unit;
   if (line.error) error = std::move(line.error);
   if (error) {
     report.set_error(std::move(error));
@@ -93,17 +100,23 @@ int main(int argc, char **argv) {
     return finish(line, nullptr, report);
   }
 
+  // The deadline counts from here: the connect is part of the run.
+  Run run(line.timeout, system_bus_address());
+  // For bench/status_bench alone, which times the blocking way against this one.
+  run.one_at_a_time = g_getenv("OPTICSCTL_ONE_CALL_AT_A_TIME") != nullptr;
   Context context;
   context.unit = *line.unit;
   context.wait = line.wait;
-  context.timeout = line.timeout;
+  context.wait_timeout = line.wait_timeout;
   context.progress = progress_wanted(line.json);
-
-  // Held for the whole run, so the library's calls share one connection.
-  // Without it the library reports the failure itself, in its own words.
-  optics::Owned<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, nullptr));
+  context.run = &run;
 
   const Args args(line.words.begin() + 1, line.words.end());
-  if (!command->run(context, args, report, optics::out(error))) report.set_error(std::move(error));
+  if (!command->run(context, args, report, optics::out(error))) {
+    // A daemon or a bus that is not there is said in a technician's words.
+    if (optics::Owned<GError> plain = common_cause(error.get(), run.bus_address()))
+      error = std::move(plain);
+  }
+  if (error) report.set_error(std::move(error));
   return finish(line, command, report);
 }

@@ -4,7 +4,9 @@
 #include <json-glib/json-glib.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "errors.h"
 
@@ -87,8 +89,17 @@ std::string label_of(const std::string &key) {
 }
 
 std::string number_text(double v) {
-  char buf[G_ASCII_DTOSTR_BUF_SIZE];
-  return g_ascii_formatd(buf, sizeof buf, "%.6g", v);
+  // Without a format or a precision, to_chars writes the shortest text that
+  // reads back as `v`, independent of the locale.
+  char buf[32];
+  const std::to_chars_result end = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, end.ptr);
+}
+
+std::string json_number(double v) {
+  std::string text = number_text(v);
+  if (text.find_first_of(".en") == std::string::npos) text += ".0";
+  return text;
 }
 
 void Report::number(const std::string &key, double v) {
@@ -118,16 +129,24 @@ void Report::skip(const std::string &key, const GError *reason) {
 }
 
 void Report::fail(const std::string &key, const GError *e) {
-  fields_.push_back({key, label_of(key), Value::error(e), e->message, Field::Kind::Failed});
-  problems_.push_back(label_of(key) + ": " + e->message);
+  const Field::Kind kind = is_timed_out(e) ? Field::Kind::TimedOut : Field::Kind::Failed;
+  fields_.push_back({key, label_of(key), Value::error(e), e->message, kind});
+}
+
+void Report::line(std::string text, bool failed) {
+  lines_.push_back(std::move(text));
+  failed_lines_ = failed_lines_ || failed;
 }
 
 void Report::take_fields(Report &&other) {
   for (Field &f : other.fields_) fields_.push_back(std::move(f));
-  for (std::string &p : other.problems_) problems_.push_back(std::move(p));
 }
 
-bool Report::partly_failed() const { return !problems_.empty(); }
+bool Report::partly_failed() const {
+  return failed_lines_ || std::any_of(fields_.begin(), fields_.end(), [](const Field &f) {
+           return f.kind == Field::Kind::Failed || f.kind == Field::Kind::TimedOut;
+         });
+}
 
 int Report::exit_status() const {
   if (error_) return is_usage_error(error_.get()) ? 2 : 1;
@@ -136,7 +155,7 @@ int Report::exit_status() const {
 
 Value Report::document() const {
   Value doc = Value::object();
-  doc.set("unit", unit ? Value::of_integer(*unit) : Value::null());
+  if (unit) doc.set("unit", Value::of_integer(*unit));
   Value skipped = Value::object(), failed = Value::object();
   for (const Field &f : fields_) {
     Value &into = f.kind == Field::Kind::Value     ? doc
@@ -171,7 +190,6 @@ std::string Report::text() const {
 
 std::string Report::diagnostics(const std::string &hint) const {
   std::string out;
-  for (const std::string &p : problems_) out += "opticsctl: " + p + "\n";
   if (error_) {
     out += std::string("opticsctl: ") + error_->message + "\n";
     if (error_->domain == OPTICSCTL_USAGE_ERROR && !hint.empty()) out += hint + "\n";
@@ -214,6 +232,39 @@ void build(JsonBuilder *b, const Value &v) {
   }
 }
 
+bool in_number(char c) {
+  return g_ascii_isdigit(c) || (c != '\0' && strchr("+-.eE", c) != nullptr);
+}
+
+// json-glib writes a double with 17 significant digits, which reads back
+// exactly but shows 3.4 as 3.3999999999999999, and an integral one with ".0"
+// appended, even after an exponent (1e+22.0). Every number outside the
+// strings that is not an integer is read back and written again in its
+// shortest form; integers and strings pass unchanged.
+std::string shortest_numbers(const std::string &json) {
+  std::string out;
+  out.reserve(json.size());
+  size_t i = 0;
+  while (i < json.size()) {
+    size_t end = i + 1;
+    if (json[i] == '"') {
+      while (end < json.size() && json[end] != '"') end += json[end] == '\\' ? 2 : 1;
+      end = std::min(end + 1, json.size());
+      out.append(json, i, end - i);
+    } else if (json[i] == '-' || g_ascii_isdigit(json[i])) {
+      while (end < json.size() && in_number(json[end])) end++;
+      const std::string token = json.substr(i, end - i);
+      out += token.find_first_of(".eE") == std::string::npos
+                 ? token
+                 : json_number(g_ascii_strtod(token.c_str(), nullptr));
+    } else {
+      out += json[i];
+    }
+    i = end;
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string to_json(const Value &v, bool pretty) {
@@ -225,7 +276,7 @@ std::string to_json(const Value &v, bool pretty) {
   json_generator_set_indent(generator.get(), 2);
   json_generator_set_root(generator.get(), root.get());
   optics::Owned<gchar> text(json_generator_to_data(generator.get(), nullptr));
-  return text.get();
+  return shortest_numbers(text.get());
 }
 
 }  // namespace opticsctl

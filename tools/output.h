@@ -43,7 +43,7 @@ struct Value {
 
 // One value of a command: a line of text, a member of the document.
 struct Field {
-  enum class Kind { Value, Skipped, Failed };
+  enum class Kind { Value, Skipped, Failed, TimedOut };
   std::string key;    // the document's key; a member of a group is "group.member"
   std::string label;  // the text's label
   Value value;        // Kind::Value: the value; otherwise the error object
@@ -65,12 +65,12 @@ class Report {
   void value(const std::string &key, Value v, std::string text, std::string label = "");
   // Not read, for want of support: the reason in place of the value.
   void skip(const std::string &key, const GError *reason);
-  // Not read: the error in place of the value; the exit status becomes 1.
+  // Not read: the error in place of the value (timed out, when the deadline
+  // ended it); the exit status becomes 1.
   void fail(const std::string &key, const GError *e);
-  // A text line that stands for the values (as `units` prints).
-  void line(std::string text) { lines_.push_back(std::move(text)); }
-  // A failure that belongs to no key, said on stderr in text (a unit of `units`).
-  void problem(std::string text) { problems_.push_back(std::move(text)); }
+  // A text line that stands for the values (as `units` prints); a failed one
+  // makes the exit status 1.
+  void line(std::string text, bool failed = false);
   // The command failed: its error ends the document.
   void set_error(optics::Owned<GError> e) { error_ = std::move(e); }
 
@@ -82,26 +82,34 @@ class Report {
   bool partly_failed() const;  // some value could not be read
   int exit_status() const;     // 0, 1, or 2 for a usage error or a refused argument
 
-  // The document: {"unit", values..., "skipped", "failed", "error"}.
+  // The document: {"unit", values..., "skipped", "failed", "error"}; "unit"
+  // only when the document is about one.
   Value document() const;
-  // What goes to stdout in text: one "label: value" line per field, or the lines.
+  // What goes to stdout in text: one "label: value" line per field, or the
+  // lines; a value not read says why in its place, and only there.
   std::string text() const;
-  // What goes to stderr in text: the failures, and `hint` after a usage error.
+  // What goes to stderr in text: the command's error, and `hint` after a usage error.
   std::string diagnostics(const std::string &hint) const;
 
  private:
   std::vector<Field> fields_;
-  std::vector<std::string> lines_, problems_;
+  std::vector<std::string> lines_;
+  bool failed_lines_ = false;
   optics::Owned<GError> error_;
 };
 
-// The document as JSON text through json-glib, indented when `pretty`.
+// The document as JSON text through json-glib, indented when `pretty`, each
+// double in the shortest form that reads back as the same double.
 std::string to_json(const Value &v, bool pretty);
 
 // The key's words: "zoom_speed" is "zoom speed", "daynight.state" "daynight state".
 std::string label_of(const std::string &key);
-// A number as text: the shortest form up to six significant digits.
+// A double as text: the shortest form that reads back as the same double
+// (3.4, 0.1, 1e-05, -0).
 std::string number_text(double v);
+// The same as a JSON number: a ".0" keeps an integral value a double, and
+// the sign of zero, for every reader (10.0, -0.0).
+std::string json_number(double v);
 
 }  // namespace opticsctl
 

@@ -2,6 +2,9 @@
 // examples/status_async.c as a user runs it: against optics-sim's built-in
 // device, against a daemon that holds some answers past the deadline, and
 // against a bus where no daemon serves.
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#endif
 #include <string>
 #include <vector>
 
@@ -52,6 +55,15 @@ std::string lines(const std::vector<std::string> &v) {
   return text;
 }
 
+// Whether this process runs under valgrind, which slows the simulator inside it.
+bool under_valgrind() {
+#if __has_include(<valgrind/valgrind.h>)
+  return RUNNING_ON_VALGRIND != 0;
+#else
+  return false;
+#endif
+}
+
 Ran status_async(const std::string &bus, const std::vector<std::string> &args = {}) {
   std::vector<std::string> argv{OPTICS_STATUS_ASYNC_FILE};
   argv.insert(argv.end(), args.begin(), args.end());
@@ -81,14 +93,16 @@ TEST_F(StatusAsyncExampleTest, DeadlineEndsOnlyWhatIsStillPending) {
   start_sim(Device::standard(2));
   const Match driver_status = Match::method("com.vorn.Optics2", "GetDriverStatus");
   sim().script_always(driver_status, Answer::silence());
-  const Ran ran = status_async(bus_.address(), {"0.5"});
+  // The simulator answers from this process, which valgrind slows a lot.
+  const std::string deadline = under_valgrind() ? "5" : "0.5";
+  const Ran ran = status_async(bus_.address(), {deadline});
   std::vector<std::string> want = kBuiltInDevice;
   for (std::string &line : want)
     if (line.find("camblock status") != std::string::npos)
       line = line.substr(0, line.find(':')) + ": timed out";
   EXPECT_EQ(ran.status, 1);
   EXPECT_EQ(ran.out, lines(want));
-  EXPECT_EQ(ran.err, "optics-status-async: 2 of 26 reads still pending after 0.5 s\n");
+  EXPECT_EQ(ran.err, "optics-status-async: 2 of 26 reads still pending after " + deadline + " s\n");
   EXPECT_EQ(sim().count(driver_status), 2u);
   sim().clear_scripts();
 }

@@ -191,6 +191,10 @@ TEST_P(BusRestartTest, NextCallAfterTheBusComesBackSucceeds) {
   } else {
     kill_bus();
   }
+  // GDBus's worker sees the end of the stream a moment later (long under
+  // valgrind); until then a call on the held connection fails as a call.
+  for (int i = 0; i < 500 && held_ && !g_dbus_connection_is_closed(held_.get()); i++)
+    g_usleep(10000);
   // While the bus is away, a call fails and says why.
   EXPECT_FALSE(optics_get_capabilities(1, &caps, &err));
   EXPECT_TRUE(IsOpticsErrorPrefix(err.get(), OPTICS_ERROR_DBUS_CONNECTION,

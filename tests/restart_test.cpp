@@ -195,10 +195,13 @@ TEST_P(BusRestartTest, NextCallAfterTheBusComesBackSucceeds) {
   // valgrind); until then a call on the held connection fails as a call.
   for (int i = 0; i < 500 && held_ && !g_dbus_connection_is_closed(held_.get()); i++)
     g_usleep(10000);
-  // While the bus is away, a call fails and says why.
+  // While the bus is away, a call fails and says why: no connection, or, on
+  // a connection GDBus has not yet seen closed, a failed call.
   EXPECT_FALSE(optics_get_capabilities(1, &caps, &err));
   EXPECT_TRUE(IsOpticsErrorPrefix(err.get(), OPTICS_ERROR_DBUS_CONNECTION,
-                                  "Failed to obtain dbus connection: "));
+                                  "Failed to obtain dbus connection: ") ||
+              IsOpticsError(err.get(), OPTICS_ERROR_DBUS_CALL,
+                            "Error when making dbus call: The connection is closed"));
   err.clear();
 
   ASSERT_TRUE(start_bus());

@@ -21,6 +21,10 @@ namespace optics {
 
 namespace {
 
+// How a connection of our own to the bus's address is made.
+constexpr GDBusConnectionFlags kBusFlags = static_cast<GDBusConnectionFlags>(
+    G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
+
 // The shared connection last seen initialised. While it lives, g_bus_get_sync
 // hands it out without connecting, so no deadline is needed; a weak reference
 // keeps no connection alive.
@@ -131,10 +135,7 @@ Owned<GDBusConnection> fresh_connection(GError **error) {
   }
   Deadline deadline;
   Owned<GDBusConnection> bus(g_dbus_connection_new_for_address_sync(
-      address.get(),
-      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, deadline.cancellable(), out(connect_error)));
+      address.get(), kBusFlags, nullptr, deadline.cancellable(), out(connect_error)));
   if (!bus) set_connect_error(connect_error.get(), error);
   return bus;
 }
@@ -183,9 +184,6 @@ Owned<GDBusConnection> system_bus(GError **error) {
 // ---- Connections for the asynchronous exchanges ----
 
 namespace {
-
-constexpr GDBusConnectionFlags kBusFlags = static_cast<GDBusConnectionFlags>(
-    G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
 
 // The shared connection when it is alive and open, else a fresh one of ours
 // that is; nullptr when a connect is needed.

@@ -48,7 +48,6 @@ class Exchange {
  private:
   friend class BlockingDriver;
   friend class TaskDriver;
-  friend class Exchanges;
 
   Owned<gchar> name_, path_;
   const gchar *interface_, *member_;

@@ -318,18 +318,28 @@ int child_checks() {
   return 0;
 }
 
-// Forks now; the child's status, or -1 when it did not end within a generous cap.
+// Forks now; what the child's checks gave, or -1 when it told nothing within
+// a generous cap. The child tells through a pipe and ends by SIGKILL, so that
+// nothing of the parent's it inherited runs or is checked at its exit.
 int fork_and_check() {
+  int tell[2];
+  if (pipe(tell) != 0) return -3;
   const pid_t child = fork();
-  if (child == 0) _exit(child_checks());
-  int status = 0;
-  for (int i = 0; i < 600; i++) {
-    if (waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
-    g_usleep(100000);
+  if (child == 0) {
+    const char result = static_cast<char>(child_checks());
+    if (write(tell[1], &result, 1) != 1) _exit(5);
+    kill(getpid(), SIGKILL);
   }
+  close(tell[1]);
+  int told = -1;
+  GPollFD readable{tell[0], G_IO_IN, 0};
+  char result = 0;
+  if (g_poll(&readable, 1, 60000) == 1 && read(tell[0], &result, 1) == 1) told = result;
+  close(tell[0]);
   kill(child, SIGKILL);
+  int status = 0;
   waitpid(child, &status, 0);
-  return -1;
+  return told;
 }
 
 enum class AtFork { CallsRunning, ConnectUnderWay };

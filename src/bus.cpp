@@ -19,6 +19,7 @@
 #include <new>
 #include <vector>
 
+#include "log.h"
 #include "optics_error.h"
 
 namespace optics {
@@ -181,6 +182,17 @@ Owned<GDBusConnection> fresh_connection(GError **error) {
   return bus;
 }
 
+// A connect's outcome in the debug log.
+void log_connect(GDBusConnection *bus, const GError *error, gint64 microseconds, size_t waiting) {
+  Owned<gchar> address = system_bus_address();
+  if (bus != nullptr)
+    log_event("connect", "connected to the bus at %s as %s after %" G_GINT64_FORMAT " us, for %zu calls",
+              address.get(), g_dbus_connection_get_unique_name(bus), microseconds, waiting);
+  else
+    log_event("connect", "no connection to the bus at %s after %" G_GINT64_FORMAT " us, for %zu calls: %s",
+              address.get(), microseconds, waiting, error != nullptr ? error->message : "");
+}
+
 }  // namespace
 
 GMainContext *own_context() { return own.context(); }
@@ -219,9 +231,11 @@ Owned<GDBusConnection> system_bus(GError **error) {
   if (known) {
     bus.reset(g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, out(bus_error)));
   } else {
+    const gint64 began = logging() ? g_get_monotonic_time() : -1;
     Deadline deadline;
     bus.reset(g_bus_get_sync(G_BUS_TYPE_SYSTEM, deadline.cancellable(), out(bus_error)));
     if (bus) g_weak_ref_set(&last_shared, bus.get());
+    if (began >= 0) log_connect(bus.get(), bus_error.get(), g_get_monotonic_time() - began, 1);
   }
   known.reset();
   if (!bus) {
@@ -230,6 +244,7 @@ Owned<GDBusConnection> system_bus(GError **error) {
   }
   if (!g_dbus_connection_is_closed(bus.get())) return bus;
   bus.reset();
+  if (logging()) log_event("connect", "the shared connection is closed: a connection of the library's own");
   return fresh_connection(error);
 }
 
@@ -267,6 +282,7 @@ bool connecting = false;
 struct Connect {
   Owned<GCancellable> cancellable{g_cancellable_new()};
   Owned<GSource> deadline{g_timeout_source_new(kConnectTimeoutMs)};
+  gint64 began = g_get_monotonic_time();
 };
 
 // Takes `w` out of the waiting; true when it was still there, so that its
@@ -305,6 +321,7 @@ gboolean waiter_cancelled(GCancellable *, gpointer data) {
 gboolean waiter_timed_out(gpointer data) {
   auto *w = static_cast<Waiter *>(data);
   if (!withdraw(w)) return G_SOURCE_REMOVE;
+  if (logging()) log_event("connect", "a call gave up waiting for the connect after %d s", kConnectTimeoutMs / 1000);
   g_set_error_literal(out(w->error), G_IO_ERROR, G_IO_ERROR_TIMED_OUT, "Timeout was reached");
   deliver(w);
   return G_SOURCE_REMOVE;
@@ -320,6 +337,7 @@ void connect_ended(Connect *c, GDBusConnection *bus, const GError *error) {
     ready.swap(waiters);
     connecting = false;
   }
+  if (logging()) log_connect(bus, error, g_get_monotonic_time() - done->began, ready.size());
   for (Waiter *w : ready) {
     // Neither fires any more: the waiter is no longer among the waiting.
     for (GSource *source : {w->cancelled.get(), w->deadline.get()})
@@ -355,6 +373,7 @@ void shared_connected(GObject *, GAsyncResult *result, gpointer data) {
     return;
   }
   // The shared connection is closed: a connection of our own to its address.
+  if (logging()) log_event("connect", "the shared connection is closed: a connection of the library's own");
   Owned<gchar> address(g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SYSTEM, nullptr, out(error)));
   if (!address) {
     connect_ended(c, nullptr, error.get());

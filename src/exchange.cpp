@@ -5,6 +5,8 @@
 // keeps its calls on a connection below kMaxInFlight.
 #include "exchange.h"
 
+#include "log.h"
+
 #include <algorithm>
 #include <deque>
 #include <memory>
@@ -85,11 +87,14 @@ bool BlockingDriver::start(Exchange &x, std::coroutine_handle<>) {
   if (!bus) return false;
   Owned<GError> call_error;
   auto call = [&] {
+    const gint64 began = logging() ? g_get_monotonic_time() : -1;
     Owned<GDBusMessage> message = method_call(x);
     Owned<GDBusMessage> reply(g_dbus_connection_send_message_with_reply_sync(
         bus.get(), message.get(), G_DBUS_SEND_MESSAGE_FLAGS_NONE, -1, nullptr, nullptr,
         out(call_error)));
-    return reply ? reply_body(reply.get(), out(call_error)) : nullptr;
+    Owned<GVariant> body = reply ? reply_body(reply.get(), out(call_error)) : nullptr;
+    if (began >= 0) x.log(g_get_monotonic_time() - began, call_error.get());
+    return body;
   };
   x.reply_ = call();
   if (!x.reply_ && x.repeat_lost_ && is_request_lost(call_error.get())) {
@@ -98,6 +103,21 @@ bool BlockingDriver::start(Exchange &x, std::coroutine_handle<>) {
   }
   if (!x.reply_) fail_call(call_error.get(), x.error_);
   return false;
+}
+
+void Exchange::log(gint64 microseconds, const GError *failure) const {
+  // A property's call names the property, which is what a reader looks for.
+  Owned<gchar> member;
+  if (g_str_equal(interface_, "org.freedesktop.DBus.Properties") && parameters_ &&
+      (g_variant_is_of_type(parameters_.get(), G_VARIANT_TYPE("(ss)")) ||
+       g_variant_is_of_type(parameters_.get(), G_VARIANT_TYPE("(ssv)")))) {
+    const gchar *owner = nullptr, *property = nullptr;
+    g_variant_get_child(parameters_.get(), 0, "&s", &owner);
+    g_variant_get_child(parameters_.get(), 1, "&s", &property);
+    member.reset(g_strdup_printf("%s %s.%s", member_, owner, property));
+  }
+  log_exchange(name_.get(), path_.get(), interface_, member ? member.get() : member_, microseconds,
+               failure);
 }
 
 Owned<GDBusMessage> method_call(const Exchange &x) {
@@ -187,6 +207,9 @@ void Slots::send(Exchange &x) {
   }
   x.context_.reset(g_main_context_ref_thread_default());
   queue_.push_back(&x);
+  if (logging())
+    log_event("queue", "%s.%s to %s queued: %zu calls await replies on this connection, %zu wait",
+              x.interface_, x.member_, x.name_.get(), sent_.size(), queue_.size());
   if (GCancellable *cancellable = x.task_->cancellable()) {
     x.queued_cancel_.reset(g_cancellable_source_new(cancellable));
     g_source_set_callback(x.queued_cancel_.get(), G_SOURCE_FUNC(queued_cancelled), &x, nullptr);
@@ -214,6 +237,7 @@ void Slots::send_locked(Exchange &x, GAsyncReadyCallback callback) {
   g_dbus_connection_send_message_with_reply(bus_, message.get(), G_DBUS_SEND_MESSAGE_FLAGS_NONE,
                                             -1, &serial, x.task_->cancellable(), callback, &x);
   x.serial_ = serial;
+  x.sent_at_ = logging() ? g_get_monotonic_time() : -1;
   // Not sent (cancelled, or the connection closed): the callback tells the caller.
   if (serial != 0) sent_.emplace(serial, g_get_monotonic_time());
 }
@@ -260,6 +284,9 @@ void Slots::pump() {
         cancelled.push_back(x);
       else
         send_locked(*x, replied_from_queue);
+      if (logging())
+        log_event("queue", "%s.%s to %s taken from the queue: %zu calls wait", x->interface_,
+                  x->member_, x->name_.get(), queue_.size());
     }
     if (queue_.empty() && timer_) {
       g_source_destroy(timer_.get());
@@ -303,6 +330,9 @@ gboolean Slots::queued_cancelled(GCancellable *, gpointer data) {
     slots.queue_.erase(it);
   }
   g_set_error_literal(out(x.failure_), G_IO_ERROR, G_IO_ERROR_CANCELLED, "Operation was cancelled");
+  if (logging())
+    log_event("queue", "%s.%s to %s cancelled while queued: not sent", x.interface_, x.member_,
+              x.name_.get());
   conclude_in_caller(x);
   return G_SOURCE_REMOVE;
 }
@@ -385,6 +415,7 @@ void TaskDriver::conclude(Exchange &x) {
   Owned<GError> call_error = std::move(x.failure_);
   if (x.answer_) x.reply_ = reply_body(x.answer_.get(), out(call_error));
   x.answer_.reset();
+  if (x.sent_at_ >= 0) x.log(g_get_monotonic_time() - std::exchange(x.sent_at_, -1), call_error.get());
   if (!x.reply_ && x.repeat_lost_ && !x.repeated_ && is_request_lost(call_error.get())) {
     x.repeated_ = true;
     if (!g_cancellable_set_error_if_cancelled(cancellable(), x.error_)) {

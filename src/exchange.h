@@ -50,6 +50,8 @@ class Exchange {
   }
   // The reply, or nullptr with the error set.
   Owned<GVariant> await_resume() { return std::move(reply_); }
+  // A record of the debug log for one send of it.
+  void log(gint64 microseconds, const GError *failure) const;
 
  private:
   friend class BlockingDriver;
@@ -70,6 +72,7 @@ class Exchange {
   Owned<GDBusConnection> bus_;
   bool repeated_ = false;
   guint32 serial_ = 0;            // of the message sent, while it awaits its reply
+  gint64 sent_at_ = -1;           // when, while the debug log is on
   Owned<GDBusMessage> answer_;    // the reply message, or
   Owned<GError> failure_;         // why there is none, as the bus library said it
   Owned<GMainContext> context_;   // the caller's, while queued or answered through the queue

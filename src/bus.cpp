@@ -135,10 +135,11 @@ __attribute__((destructor)) void forget_connections() {
 // Registered once at load; glibc drops the handlers again when the library
 // is unloaded.
 __attribute__((constructor)) void watch_forks() {
-  pthread_atfork(prepare_fork, nullptr, +[] {
-    forked();
-    own.forget();
-  });
+  pthread_atfork(
+      prepare_fork, nullptr, +[] {
+        forked();
+        own.forget();
+      });
 }
 
 gboolean cancel_connect(gpointer cancellable) {
@@ -186,10 +187,12 @@ Owned<GDBusConnection> fresh_connection(GError **error) {
 void log_connect(GDBusConnection *bus, const GError *error, gint64 microseconds, size_t waiting) {
   Owned<gchar> address = system_bus_address();
   if (bus != nullptr)
-    log_event("connect", "connected to the bus at %s as %s after %" G_GINT64_FORMAT " us, for %zu calls",
+    log_event("connect",
+              "connected to the bus at %s as %s after %" G_GINT64_FORMAT " us, for %zu calls",
               address.get(), g_dbus_connection_get_unique_name(bus), microseconds, waiting);
   else
-    log_event("connect", "no connection to the bus at %s after %" G_GINT64_FORMAT " us, for %zu calls: %s",
+    log_event("connect",
+              "no connection to the bus at %s after %" G_GINT64_FORMAT " us, for %zu calls: %s",
               address.get(), microseconds, waiting, error != nullptr ? error->message : "");
 }
 
@@ -244,7 +247,8 @@ Owned<GDBusConnection> system_bus(GError **error) {
   }
   if (!g_dbus_connection_is_closed(bus.get())) return bus;
   bus.reset();
-  if (logging()) log_event("connect", "the shared connection is closed: a connection of the library's own");
+  if (logging())
+    log_event("connect", "the shared connection is closed: a connection of the library's own");
   return fresh_connection(error);
 }
 
@@ -321,7 +325,9 @@ gboolean waiter_cancelled(GCancellable *, gpointer data) {
 gboolean waiter_timed_out(gpointer data) {
   auto *w = static_cast<Waiter *>(data);
   if (!withdraw(w)) return G_SOURCE_REMOVE;
-  if (logging()) log_event("connect", "a call gave up waiting for the connect after %d s", kConnectTimeoutMs / 1000);
+  if (logging())
+    log_event("connect", "a call gave up waiting for the connect after %d s",
+              kConnectTimeoutMs / 1000);
   g_set_error_literal(out(w->error), G_IO_ERROR, G_IO_ERROR_TIMED_OUT, "Timeout was reached");
   deliver(w);
   return G_SOURCE_REMOVE;
@@ -373,7 +379,8 @@ void shared_connected(GObject *, GAsyncResult *result, gpointer data) {
     return;
   }
   // The shared connection is closed: a connection of our own to its address.
-  if (logging()) log_event("connect", "the shared connection is closed: a connection of the library's own");
+  if (logging())
+    log_event("connect", "the shared connection is closed: a connection of the library's own");
   Owned<gchar> address(g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SYSTEM, nullptr, out(error)));
   if (!address) {
     connect_ended(c, nullptr, error.get());
@@ -402,7 +409,8 @@ void connection_async(GCancellable *cancellable, ConnectionReady ready, gpointer
     return;
   }
   auto *w = new Waiter{ready,   data,    Owned<GMainContext>(g_main_context_ref_thread_default()),
-                       nullptr, nullptr, nullptr, nullptr};
+                       nullptr, nullptr, nullptr,
+                       nullptr};
   if (cancellable != nullptr) {
     w->cancelled.reset(g_cancellable_source_new(cancellable));
     g_source_set_callback(w->cancelled.get(), G_SOURCE_FUNC(waiter_cancelled), w, nullptr);

@@ -5,14 +5,14 @@
 // keeps its calls on a connection below kMaxInFlight.
 #include "exchange.h"
 
-#include "log.h"
-
 #include <algorithm>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
+
+#include "log.h"
 
 namespace optics {
 
@@ -172,7 +172,8 @@ namespace {
 
 GQuark slots_quark() {
   static gsize quark = 0;
-  if (g_once_init_enter(&quark)) g_once_init_leave(&quark, g_quark_from_static_string("liboptics-slots"));
+  if (g_once_init_enter(&quark))
+    g_once_init_leave(&quark, g_quark_from_static_string("liboptics-slots"));
   return static_cast<GQuark>(quark);
 }
 
@@ -234,8 +235,8 @@ void Slots::send_locked(Exchange &x, GAsyncReadyCallback callback) {
   Owned<GDBusMessage> message = method_call(x);
   guint32 serial = 0;
   // Under the lock, so the filter cannot see the reply before its serial is known.
-  g_dbus_connection_send_message_with_reply(bus_, message.get(), G_DBUS_SEND_MESSAGE_FLAGS_NONE,
-                                            -1, &serial, x.task_->cancellable(), callback, &x);
+  g_dbus_connection_send_message_with_reply(bus_, message.get(), G_DBUS_SEND_MESSAGE_FLAGS_NONE, -1,
+                                            &serial, x.task_->cancellable(), callback, &x);
   x.serial_ = serial;
   x.sent_at_ = logging() ? g_get_monotonic_time() : -1;
   // Not sent (cancelled, or the connection closed): the callback tells the caller.
@@ -415,7 +416,8 @@ void TaskDriver::conclude(Exchange &x) {
   Owned<GError> call_error = std::move(x.failure_);
   if (x.answer_) x.reply_ = reply_body(x.answer_.get(), out(call_error));
   x.answer_.reset();
-  if (x.sent_at_ >= 0) x.log(g_get_monotonic_time() - std::exchange(x.sent_at_, -1), call_error.get());
+  if (x.sent_at_ >= 0)
+    x.log(g_get_monotonic_time() - std::exchange(x.sent_at_, -1), call_error.get());
   if (!x.reply_ && x.repeat_lost_ && !x.repeated_ && is_request_lost(call_error.get())) {
     x.repeated_ = true;
     if (!g_cancellable_set_error_if_cancelled(cancellable(), x.error_)) {

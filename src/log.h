@@ -19,8 +19,8 @@ inline bool logging() { return !g_log_writer_default_would_drop(G_LOG_LEVEL_DEBU
 
 // One exchange: the daemon's bus name, the object path, interface.member, the
 // time from its send to its outcome, and the outcome ("reply", or the error).
-void log_exchange(const gchar *name, const gchar *path, const gchar *interface,
-                  const gchar *member, gint64 microseconds, const GError *failure);
+void log_exchange(const gchar *name, const gchar *path, const gchar *interface, const gchar *member,
+                  gint64 microseconds, const GError *failure);
 
 // Any other event: `event` a short word for the field OPTICS_EVENT ("connect",
 // "cache-fill", "cache-drop", "queue"), then the message.

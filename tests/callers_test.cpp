@@ -247,7 +247,8 @@ TEST_F(QueueTest, BeyondTheNumberCallsWaitAndAllSucceed) {
   sim().script_always(kGetMagnification, Answer::silence());
   std::vector<ZoomCall> calls(200);
   for (ZoomCall &c : calls) start_zoom(&c);
-  ASSERT_TRUE(poll_until(context_.get(), [&] { return sim().count(kGetMagnification) >= kInFlight; }));
+  ASSERT_TRUE(
+      poll_until(context_.get(), [&] { return sim().count(kGetMagnification) >= kInFlight; }));
   barrier();
   EXPECT_EQ(sim().count(kGetMagnification), kInFlight);
   for (const ZoomCall &c : calls) EXPECT_FALSE(c.done);
@@ -268,7 +269,8 @@ TEST_F(QueueTest, CancelledWhileQueuedIsNeverSent) {
   ZoomCall cancelled, after;
   optics::Owned<GCancellable> cancellable(g_cancellable_new());
   start_zoom(&cancelled, cancellable.get());
-  ASSERT_TRUE(poll_until(context_.get(), [&] { return sim().count(kGetMagnification) >= kInFlight; }));
+  ASSERT_TRUE(
+      poll_until(context_.get(), [&] { return sim().count(kGetMagnification) >= kInFlight; }));
   g_cancellable_cancel(cancellable.get());
   EXPECT_TRUE(iterate_until_done(context_.get(), {&cancelled}));
   EXPECT_TRUE(is_cancelled(cancelled.error.get()));
@@ -372,7 +374,8 @@ TEST_P(ForkTest, ChildIsRefusedAtOnce) {
         optics_get_focus_moving(0, &moving, &e);
       }
     });
-    ASSERT_TRUE(poll_until(context.get(), [&] { return sim().count(kGetMagnification) >= held.size(); }));
+    ASSERT_TRUE(
+        poll_until(context.get(), [&] { return sim().count(kGetMagnification) >= held.size(); }));
   } else {
     go_cold();
     ASSERT_EQ(kill(bus_.pid(), SIGSTOP), 0);
@@ -404,8 +407,9 @@ TEST_P(ForkTest, ChildIsRefusedAtOnce) {
 INSTANTIATE_TEST_SUITE_P(Moments, ForkTest,
                          ::testing::Values(AtFork::CallsRunning, AtFork::ConnectUnderWay),
                          [](const auto &info) {
-                           return info.param == AtFork::CallsRunning ? std::string("CallsRunning")
-                                                                     : std::string("ConnectUnderWay");
+                           return info.param == AtFork::CallsRunning
+                                      ? std::string("CallsRunning")
+                                      : std::string("ConnectUnderWay");
                          });
 
 }  // namespace

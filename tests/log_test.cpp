@@ -77,10 +77,9 @@ TEST_F(DebugLogTest, EachExchangeIsOneRecordWithItsFields) {
   }
   std::vector<std::string> fills;
   for (const Record &r : of_event("cache-fill")) fills.push_back(r.at("MESSAGE"));
-  EXPECT_EQ(fills, (std::vector<std::string>{
-                       "2 units found by the optics daemon's object manager",
-                       "capabilities of unit 0: zoom yes, focus continuous",
-                       "maximum magnification of unit 0: 10 (was 0)"}));
+  EXPECT_EQ(fills, (std::vector<std::string>{"2 units found by the optics daemon's object manager",
+                                             "capabilities of unit 0: zoom yes, focus continuous",
+                                             "maximum magnification of unit 0: 10 (was 0)"}));
 }
 
 // The pair writes the same records as the blocking function, once each.

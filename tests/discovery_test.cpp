@@ -69,13 +69,9 @@ TEST_P(DiscoveryCountTest, CountsPathsOfOneCharacterAfterTheStem) {
 INSTANTIATE_TEST_SUITE_P(
     Paths, DiscoveryCountTest,
     ::testing::Values(
-        CountCase{"TwoUnitsAndOthers",
-                  {"/com/vorn/Optics0", "/com/vorn/Optics1", "/com/vorn/Zoom0", "/com/vorn"},
-                  2},
+        CountCase{"TwoUnitsAndOthers", {"/com/vorn/Optics0", "/com/vorn/Optics1", "/com/vorn/Zoom0", "/com/vorn"}, 2},
         CountCase{"DigitsAreNotRead", {"/com/vorn/Optics0", "/com/vorn/Optics5"}, 2},
-        CountCase{"TwoDigitsNotCounted",
-                  {"/com/vorn/Optics0", "/com/vorn/Optics12", "/com/vorn/Optics10"},
-                  1},
+        CountCase{"TwoDigitsNotCounted", {"/com/vorn/Optics0", "/com/vorn/Optics12", "/com/vorn/Optics10"}, 1},
         CountCase{"LetterCounted", {"/com/vorn/OpticsX"}, 1},
         CountCase{"StemAloneNotCounted", {"/com/vorn/Optics", "/com/vorn/Opticsd0/a"}, 0},
         CountCase{"None", {}, 0}),
@@ -83,8 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DiscoveryTest, GappedPathsStillAddressUnitsByIndex) {
   start_sim(Device::with_units(2));
-  sim().script(kManagedObjects,
-               {Answer::reply(objects_reply({"/com/vorn/Optics0", "/com/vorn/Optics5"}))});
+  sim().script(kManagedObjects, {Answer::reply(objects_reply({"/com/vorn/Optics0", "/com/vorn/Optics5"}))});
   ErrorSlot err;
   EXPECT_TRUE(optics_utils_validate_common_input(1, &err));
   OpticsCapabilities caps;
@@ -93,8 +88,7 @@ TEST_F(DiscoveryTest, GappedPathsStillAddressUnitsByIndex) {
   ASSERT_EQ(reads.size(), 1u);
   EXPECT_EQ(reads[0].path, "/com/vorn/Optics1");
   EXPECT_FALSE(optics_utils_validate_common_input(2, &err));
-  EXPECT_TRUE(IsOpticsError(err.get(), OPTICS_ERROR_INVALID_PARAMETER,
-                            "Invalid parameter value: Invalid optics index"));
+  EXPECT_TRUE(IsOpticsError(err.get(), OPTICS_ERROR_INVALID_PARAMETER, "Invalid parameter value: Invalid optics index"));
 }
 
 // A daemon that lists no unit yet (as at boot) is asked again at the next
@@ -148,9 +142,7 @@ TEST_F(DiscoveryTest, DaemonAbsentAtFirstCallFoundAtTheNext) {
   ASSERT_TRUE(sim().set_opticsd_present(false));
   ErrorSlot err;
   EXPECT_EQ(dbus_opticsd_optics_get_nbr_of_optics(&err), -1);
-  EXPECT_TRUE(IsOpticsErrorPrefix(
-      err.get(), OPTICS_ERROR_DBUS_CALL,
-      "Error when making dbus call: GDBus.Error:org.freedesktop.DBus.Error.ServiceUnknown"));
+  EXPECT_TRUE(IsOpticsErrorPrefix(err.get(), OPTICS_ERROR_DBUS_CALL, "Error when making dbus call: GDBus.Error:org.freedesktop.DBus.Error.ServiceUnknown"));
   err.clear();
   ASSERT_TRUE(sim().set_opticsd_present(true));
   EXPECT_EQ(dbus_opticsd_optics_get_nbr_of_optics(&err), 2);
@@ -178,13 +170,10 @@ TEST_F(DiscoveryTest, NoBusConnectionIsCodeOne) {
   EXPECT_FALSE(optics_get_capabilities(0, &caps, &err));
   // The bus library's own message, carried unchanged.
   optics::Owned<GError> bus_error;
-  optics::Owned<GDBusConnection> none(
-      g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, optics::out(bus_error)));
+  optics::Owned<GDBusConnection> none(g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, optics::out(bus_error)));
   EXPECT_EQ(none, nullptr);
   ASSERT_NE(bus_error, nullptr);
-  EXPECT_TRUE(
-      IsOpticsError(err.get(), OPTICS_ERROR_DBUS_CONNECTION,
-                    std::string("Failed to obtain dbus connection: ") + bus_error->message));
+  EXPECT_TRUE(IsOpticsError(err.get(), OPTICS_ERROR_DBUS_CONNECTION, std::string("Failed to obtain dbus connection: ") + bus_error->message));
 }
 
 // The lower-layer functions that index the caches stop at a failed discovery
@@ -222,14 +211,13 @@ INSTANTIATE_TEST_SUITE_P(
                       IndexedCase{"MagnificationLimits",
                                   [](GError **e) {
                                     double lo = 0, hi = 0;
-                                    return dbus_opticsd_zoom_get_magnification_limits(0, &lo, &hi,
-                                                                                      e);
+                                    return dbus_opticsd_zoom_get_magnification_limits(0, &lo, &hi, e);
                                   }},
                       IndexedCase{"UpdateMagnificationLimits",
                                   [](GError **e) {
                                     double lo = 0, hi = 0;
-                                    return dbus_opticsd_zoom_update_magnification_limits(0, &lo,
-                                                                                         &hi, e);
+                                    return dbus_opticsd_zoom_update_magnification_limits(0, &lo, &hi,
+                                                                                         e);
                                   }}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -273,28 +261,11 @@ TEST_P(CapabilitiesTest, DerivesTheRecord) {
 INSTANTIATE_TEST_SUITE_P(
     Units, CapabilitiesTest,
     ::testing::Values(
-        CapsCase{"ZoomContinuous",
-                 true,
-                 true,
-                 FocusKind::Continuous,
-                 {TRUE, TRUE, TRUE, FALSE, TRUE},
-                 1},
-        CapsCase{"Installation",
-                 false,
-                 true,
-                 FocusKind::Installation,
-                 {FALSE, TRUE, FALSE, TRUE, TRUE},
-                 1},
-        CapsCase{
-            "BothIsContinuous", true, true, FocusKind::Both, {TRUE, TRUE, TRUE, FALSE, TRUE}, 1},
-        CapsCase{
-            "NeitherInterface", true, true, FocusKind::None, {TRUE, FALSE, FALSE, FALSE, FALSE}, 1},
-        CapsCase{"FocusNotControllableNeverIntrospected",
-                 true,
-                 false,
-                 FocusKind::Continuous,
-                 {TRUE, FALSE, FALSE, FALSE, FALSE},
-                 0}),
+        CapsCase{"ZoomContinuous", true, true, FocusKind::Continuous, {TRUE, TRUE, TRUE, FALSE, TRUE}, 1},
+        CapsCase{"Installation", false, true, FocusKind::Installation, {FALSE, TRUE, FALSE, TRUE, TRUE}, 1},
+        CapsCase{"BothIsContinuous", true, true, FocusKind::Both, {TRUE, TRUE, TRUE, FALSE, TRUE}, 1},
+        CapsCase{"NeitherInterface", true, true, FocusKind::None, {TRUE, FALSE, FALSE, FALSE, FALSE}, 1},
+        CapsCase{"FocusNotControllableNeverIntrospected", true, false, FocusKind::Continuous, {TRUE, FALSE, FALSE, FALSE, FALSE}, 0}),
     [](const auto &info) { return std::string(info.param.name); });
 
 class CapabilityCacheTest : public BusTest {};
@@ -323,8 +294,7 @@ TEST_F(CapabilityCacheTest, FailedReadLeavesSlotEmptyAndAsksAgain) {
   memset(&caps, 0x5a, sizeof caps);
   ErrorSlot err;
   EXPECT_FALSE(optics_get_capabilities(0, &caps, &err));
-  EXPECT_TRUE(IsOpticsError(err.get(), OPTICS_ERROR_DBUS_CALL,
-                            "Error when making dbus call: GDBus.Error:com.vorn.Error.Busy: busy"));
+  EXPECT_TRUE(IsOpticsError(err.get(), OPTICS_ERROR_DBUS_CALL, "Error when making dbus call: GDBus.Error:com.vorn.Error.Busy: busy"));
   EXPECT_EQ(caps.zoom_supported, 0x5a5a5a5a);
   ASSERT_NE(capabilities_list, nullptr);
   EXPECT_EQ(capabilities_list[0], nullptr);

@@ -74,10 +74,8 @@ Outcome run_pair(const std::function<void(GAsyncReadyCallback, gpointer)> &start
   while (!result && !gave_up) g_main_context_iteration(context.get(), TRUE);
   g_source_destroy(cap.get());
   Outcome o{FALSE, true};
-  if (result)
-    o = finish(result.get());
-  else
-    ADD_FAILURE() << "the call did not end";
+  if (result) o = finish(result.get());
+  else ADD_FAILURE() << "the call did not end";
   g_main_context_pop_thread_default(context.get());
   return o;
 }
@@ -107,15 +105,17 @@ const std::vector<Row> &rows() {
              ok, caps.zoom_supported == 0x5a5a5a5a && caps.autofocus_supported == 0x5a5a5a5a};
        },
        [](GError **e) {
-         return run_pair([](GAsyncReadyCallback cb,
-                            gpointer d) { optics_get_capabilities_async(0, nullptr, cb, d); },
-                         [e](GAsyncResult *r) {
-                           OpticsCapabilities caps;
-                           memset(&caps, 0x5a, sizeof caps);
-                           const gboolean ok = optics_get_capabilities_finish(r, &caps, e);
-                           return Outcome{ok, caps.zoom_supported == 0x5a5a5a5a &&
-                                                  caps.autofocus_supported == 0x5a5a5a5a};
-                         });
+         return run_pair(
+             [](GAsyncReadyCallback cb, gpointer d) {
+               optics_get_capabilities_async(0, nullptr, cb, d);
+             },
+             [e](GAsyncResult *r) {
+               OpticsCapabilities caps;
+               memset(&caps, 0x5a, sizeof caps);
+               const gboolean ok = optics_get_capabilities_finish(r, &caps, e);
+               return Outcome{ok, caps.zoom_supported == 0x5a5a5a5a &&
+                                      caps.autofocus_supported == 0x5a5a5a5a};
+             });
        }},
       {"optics_get_zoom_speed", false, cold_then({"GetZoomSpeed", kGetZoomSpeed, false, "(s)"}),
        [](GError **e) { return one_double(optics_get_zoom_speed, e); }},
@@ -242,9 +242,8 @@ TEST_P(ExchangeFailureTest, StopsAtTheFailedExchange) {
   EXPECT_FALSE(o.ok);
   EXPECT_TRUE(o.untouched);
   if (c.fault == Fault::DBusError)
-    EXPECT_TRUE(
-        IsOpticsError(err.get(), OPTICS_ERROR_DBUS_CALL,
-                      "Error when making dbus call: GDBus.Error:com.vorn.Error.Busy: busy"));
+    EXPECT_TRUE(IsOpticsError(
+        err.get(), OPTICS_ERROR_DBUS_CALL, "Error when making dbus call: GDBus.Error:com.vorn.Error.Busy: busy"));
   else
     EXPECT_TRUE(IsOpticsError(err.get(), OPTICS_ERROR_INTERNAL, "Unspecified internal error"));
   // The exchanges before the failed one, in order, and nothing after it.
@@ -314,12 +313,12 @@ TEST_P(LostRequestTest, RepeatsTheExchangeOnceAndGoesOn) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EachOnce, LostRequestTest, ::testing::ValuesIn(lost_cases()),
-                         [](const ::testing::TestParamInfo<LostCase> &info) {
-                           const LostCase &c = info.param;
-                           return std::string(rows()[c.row].name) + "_" +
-                                  rows()[c.row].exchanges[c.exchange].what +
-                                  (c.async ? "_Async" : "_Blocking");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    EachOnce, LostRequestTest, ::testing::ValuesIn(lost_cases()),
+    [](const ::testing::TestParamInfo<LostCase> &info) {
+      const LostCase &c = info.param;
+      return std::string(rows()[c.row].name) + "_" + rows()[c.row].exchanges[c.exchange].what +
+             (c.async ? "_Async" : "_Blocking");
+    });
 
 }  // namespace

@@ -371,12 +371,14 @@ TEST_F(CxxTest, BothFormsComeBackInTheStartersContext) {
       EXPECT_EQ(zoom.value_or(-1), 0);
       called = true;
     });
-    auto task = [&]() -> optics::Task<double> {
+    // Kept while its Task runs: a coroutine lambda's captures live in it.
+    auto read_focus = [&]() -> optics::Task<double> {
       const optics::Result<double> focus = co_await optics::get_focus_async(0);
       EXPECT_EQ(std::this_thread::get_id(), self);
       EXPECT_EQ(g_main_context_get_thread_default(), own);
       co_return focus.value_or(-1);
-    }();
+    };
+    auto task = read_focus();
     EXPECT_FALSE(task.done());
     EXPECT_EQ(finish(task), 0.5);
     EXPECT_TRUE(iterate_until([&] { return called; }));
@@ -412,9 +414,9 @@ TEST_F(CxxTest, CancelledBeforeTheStartSendsNothing) {
   for (const optics::Cancellation &cancel :
        {optics::Cancellation(cancellable), optics::Cancellation(stop.get_token())}) {
     sim().clear_log();
-    auto task = [&]() -> optics::Task<optics::Result<void>> {
-      co_return co_await optics::set_zoom_async(0, 0.5, cancel);
-    }();
+    auto task = [](optics::Cancellation c) -> optics::Task<optics::Result<void>> {
+      co_return co_await optics::set_zoom_async(0, 0.5, c);
+    }(cancel);
     const optics::Result<void> awaited = finish(task);
     ASSERT_FALSE(awaited.has_value());
     EXPECT_TRUE(awaited.error().is_cancelled());
@@ -440,9 +442,9 @@ TEST_F(CxxTest, StopRequestFromAnotherThreadEndsTheCall) {
   std::stop_source stop;
   // The simulator's thread asks for the stop as the held call reaches it.
   sim().set_call_observer([&stop](const optics_sim::Call &) { stop.request_stop(); });
-  auto task = [&]() -> optics::Task<optics::Result<double>> {
-    co_return co_await optics::get_zoom_async(0, stop.get_token());
-  }();
+  auto task = [](std::stop_token token) -> optics::Task<optics::Result<double>> {
+    co_return co_await optics::get_zoom_async(0, token);
+  }(stop.get_token());
   const optics::Result<double> zoom = finish(task);
   sim().set_call_observer(nullptr);
   ASSERT_FALSE(zoom.has_value());
@@ -483,7 +485,7 @@ TEST_F(CxxTest, DestroyedCoroutineIsNeverResumed) {
   sim().clear_scripts();
   EXPECT_EQ(sim().answer_held(), 2u);
   // A later call's answer comes after both: each ended meanwhile.
-  auto later = [&]() -> optics::Task<double> {
+  auto later = []() -> optics::Task<double> {
     co_return (co_await optics::get_focus_async(0)).value_or(-1);
   }();
   EXPECT_EQ(finish(later), 0.5);
@@ -507,7 +509,8 @@ TEST_F(CxxTest, CallsInFlightTogetherAndTasksAwaitTasks) {
     const double sum = (co_await std::move(zoom)).value() + (co_await std::move(focus)).value();
     co_return sum + (co_await std::move(fov)).value().tele_vertical;
   };
-  auto outer = [&]() -> optics::Task<double> { co_return co_await inner(0) * 2; }();
+  auto twice = [&]() -> optics::Task<double> { co_return co_await inner(0) * 2; };
+  auto outer = twice();
   EXPECT_TRUE(iterate_until([&] { return sim().count(fov) == 1; }));
   EXPECT_FALSE(outer.done());
   sim().clear_scripts();
@@ -515,11 +518,12 @@ TEST_F(CxxTest, CallsInFlightTogetherAndTasksAwaitTasks) {
   EXPECT_DOUBLE_EQ(finish(outer), (0 + 0.5 + 3.4) * 2);
 
   // Unit 1 has no zoom: value() throws in the inner Task, the outer gets it.
-  auto failing = [&]() -> optics::Task<double> { co_return co_await inner(1); }();
+  auto of_unit_1 = [&]() -> optics::Task<double> { co_return co_await inner(1); };
+  auto failing = of_unit_1();
   EXPECT_THROW(finish(failing), optics::Exception);
   // The two calls the exception left in flight end before the test does.
   EXPECT_TRUE(iterate_until([&] { return sim().count(fov) == 2; }));
-  auto later = [&]() -> optics::Task<double> {
+  auto later = []() -> optics::Task<double> {
     co_return (co_await optics::get_focus_async(0)).value_or(-1);
   }();
   EXPECT_EQ(finish(later), 0.5);

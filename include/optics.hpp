@@ -450,7 +450,11 @@ class Armed {
   GCancellable *get() const noexcept { return own_ != nullptr ? own_ : borrowed_; }
   // Ends a call whose cancellable is its own; a borrowed one belongs to others too.
   void cancel_own() const noexcept {
-    if (own_ != nullptr) g_cancellable_cancel(own_);
+    if (own_ == nullptr) return;
+    // The call may end inside the cancel and free this: hold it till then.
+    GCancellable *c = static_cast<GCancellable *>(g_object_ref(own_));
+    g_cancellable_cancel(c);
+    g_object_unref(c);
   }
 
  private:

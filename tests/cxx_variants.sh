@@ -31,6 +31,17 @@ for cxx in "$@"; do
     done
   done
 done
+# A value read through out-pointers of another type does not compile: here
+# a double from the gboolean that optics_get_focus_moving writes.
+cat >"$work/wrong_out.cpp" <<'EOT'
+#include <optics.hpp>
+int main() { return optics::cxx_detail::call<double>(optics_get_focus_moving, 0u) ? 0 : 1; }
+EOT
+# shellcheck disable=SC2086
+if "$1" -std=c++20 $flags -fsyntax-only "$work/wrong_out.cpp" 2>/dev/null; then
+  echo "cxx variants: a double read from a gboolean out-pointer compiled" >&2
+  exit 1
+fi
 failed=0
 for pid in $pids; do wait "$pid" || failed=1; done
 [ $failed -eq 0 ] || { echo "cxx variants: a build failed (above)" >&2; exit 1; }

@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 #include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "bus_fixture.h"
@@ -401,6 +402,35 @@ TEST_F(CxxTest, CallbackIsCalledOnceAndReleased) {
   EXPECT_EQ(alive.use_count(), 2);
   EXPECT_TRUE(iterate_until([&] { return alive.use_count() == 1; }));
   EXPECT_EQ(calls, 7);
+}
+
+// The owners move and are never copied; each releases its one reference.
+static_assert(!std::is_copy_constructible_v<optics::Cancellable> &&
+              std::is_nothrow_move_constructible_v<optics::Cancellable>);
+static_assert(!std::is_copy_constructible_v<optics::Bus> &&
+              std::is_nothrow_move_constructible_v<optics::Bus>);
+static_assert(!std::is_copy_constructible_v<optics::Task<int>> &&
+              std::is_nothrow_move_constructible_v<optics::Task<int>>);
+static_assert(!std::is_copy_constructible_v<optics::Operation<double>> &&
+              std::is_nothrow_move_constructible_v<optics::Operation<double>>);
+
+TEST(CxxOwners, EachReleasesItsOneReference) {
+  GCancellable *raw = g_cancellable_new();
+  gpointer alive = raw;
+  g_object_add_weak_pointer(G_OBJECT(raw), &alive);
+  {
+    optics::Cancellable shared = optics::Cancellable::ref(raw);
+    EXPECT_EQ(G_OBJECT(raw)->ref_count, 2u);
+    optics::Cancellable moved = std::move(shared);
+    EXPECT_EQ(shared.get(), nullptr);
+    EXPECT_EQ(moved.get(), raw);
+    EXPECT_EQ(G_OBJECT(raw)->ref_count, 2u);
+    moved.cancel();
+    EXPECT_TRUE(g_cancellable_is_cancelled(raw));
+  }
+  EXPECT_EQ(G_OBJECT(raw)->ref_count, 1u);
+  { const optics::Cancellable adopted = optics::Cancellable::adopt(raw); }
+  EXPECT_EQ(alive, nullptr);
 }
 
 // Cancelled before the start, by either source: G_IO_ERROR_CANCELLED and

@@ -557,8 +557,8 @@ class [[nodiscard]] Operation {
     Result<T> await_resume() { return std::move(*p->result); }
   };
   // co_await gives the Result, once: it is moved out.
-  Awaiter operator co_await() & noexcept { return {p_}; }
-  Awaiter operator co_await() && noexcept { return {p_}; }
+  Awaiter operator co_await() &noexcept { return {p_}; }
+  Awaiter operator co_await() &&noexcept { return {p_}; }
 
  private:
   cxx_detail::Pending<T> *p_;
@@ -685,8 +685,8 @@ class [[nodiscard]] Task {
     T await_resume() { return h.promise().take(); }
   };
   // co_await gives what it returned, once done.
-  Awaiter operator co_await() & noexcept { return {h_}; }
-  Awaiter operator co_await() && noexcept { return {h_}; }
+  Awaiter operator co_await() &noexcept { return {h_}; }
+  Awaiter operator co_await() &&noexcept { return {h_}; }
 
  private:
   friend promise_type;

@@ -94,6 +94,21 @@ cc -std=c99 -Wall -Wextra -Werror $cflags "$work/lowlevel.c" -o "$work/lowlevel"
 LD_LIBRARY_PATH=$libdir "$work/lowlevel" || fail "a program on the installed optics_lowlevel.h fails"
 echo "install check: layer headers ok"
 
+# The C++ layer, from the installed prefix alone, with pkg-config's flags.
+cat >"$work/cxx.cpp" <<'EOT'
+#include <optics.hpp>
+#include <cstdio>
+int main() {
+  const optics::Result<optics::Capabilities> caps = optics::get_capabilities(0);
+  if (!caps) return std::printf("%s\n", caps.error().message().c_str()), 1;
+  std::printf("unit 0: focus %d, installation %d\n", caps->focus_supported,
+              caps->focus_mode() == OPTICS_FOCUS_MODE_INSTALLATION);
+}
+EOT
+# shellcheck disable=SC2086
+c++ -std=c++20 -Wall -Wextra -Wpedantic -Werror $cflags "$work/cxx.cpp" -o "$work/cxx" $libs ||
+  fail "a program on the installed optics.hpp does not build"
+
 start_sim "$prefix/bin/optics-sim" --config "$here/device.conf" || fail "the installed optics-sim did not start"
 
 version=$(PKG_CONFIG_PATH=$pcdir pkg-config --modversion liboptics)
@@ -124,3 +139,7 @@ unit 0: installation focus, autofocus
 unit 1: zoom, continuous focus, autofocus
 EOT
 expect "installed opticsctl units" "$work/expected" "$work/units.out"
+
+LD_LIBRARY_PATH=$libdir "$work/cxx" >"$work/cxx.out"
+echo "unit 0: focus 1, installation 1" >"$work/expected"
+expect "C++ consumer of optics.hpp" "$work/expected" "$work/cxx.out"

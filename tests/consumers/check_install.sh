@@ -170,3 +170,20 @@ unit 0: installation focus, autofocus
 unit 1: zoom, continuous focus, autofocus
 EOT
 expect "installed opticsctl units" "$work/expected" "$work/units.out"
+
+# The README's first program, built with the README's own line against the
+# prefix: its run path finds the library, without LD_LIBRARY_PATH.
+readme=$here/../../README.md
+mkdir "$work/readme"
+sed -n '/^## A first program/,/^## /p' "$readme" | sed -n '/^```c$/,/^```$/p' | sed '1d;$d' \
+  >"$work/readme/zoom.c"
+build_line=$(sed -n '/^## A first program/,/^## /p' "$readme" | grep '^cc zoom\.c ')
+[ -s "$work/readme/zoom.c" ] && [ -n "$build_line" ] ||
+  fail "no C program and cc line in the README's \"A first program\""
+(cd "$work/readme" && export PKG_CONFIG_PATH="$pcdir" && eval "$build_line") ||
+  fail "the README's first program does not build: $build_line"
+stop_sim
+start_sim "$prefix/bin/optics-sim" || fail "the installed optics-sim did not start"
+"$work/readme/zoom" >"$work/readme.out" || fail "the README's first program failed"
+echo "unit 0: zoom 0, magnification 1 to 10" >"$work/expected"
+expect "README's first program" "$work/expected" "$work/readme.out"

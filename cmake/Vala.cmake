@@ -40,6 +40,12 @@ set(OPTICS_VALA_CC_FLAGS
 if(OPTICS_SANITIZE)
   list(APPEND OPTICS_VALA_CC_FLAGS -X -fsanitize=address,undefined -X -fno-omit-frame-pointer)
 endif()
+# A build's own C and link flags (the thread sanitizer's preset gives them so).
+separate_arguments(OPTICS_VALA_BUILD_FLAGS UNIX_COMMAND
+                   "${CMAKE_C_FLAGS} ${CMAKE_EXE_LINKER_FLAGS}")
+foreach(flag ${OPTICS_VALA_BUILD_FLAGS})
+  list(APPEND OPTICS_VALA_CC_FLAGS -X ${flag})
+endforeach()
 set(OPTICS_VALAC_WERROR "")
 if(OPTICS_WERROR)
   set(OPTICS_VALAC_WERROR --fatal-warnings)

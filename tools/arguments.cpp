@@ -4,8 +4,8 @@
 #include <cerrno>
 #include <cmath>
 
-#include "command_table.h"
 #include "errors.h"
+#include "options.h"
 
 namespace opticsctl {
 

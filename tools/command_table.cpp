@@ -105,22 +105,6 @@ std::vector<Command> build_commands() {
   };
 }
 
-const std::vector<Option> kOptions = {
-    {'u', "unit", "N", false, "the optics unit to address (default 0)", OptionScope::Everywhere},
-    {'j', "json", "pretty", true, "print one JSON document (errors too); =pretty indents it",
-     OptionScope::Everywhere},
-    {'t', "timeout", "SEC", false,
-     "give up on what has no answer after SEC seconds (default 10; 0: the bus's own)",
-     OptionScope::Everywhere},
-    {'h', "help", nullptr, false, "show this help", OptionScope::Everywhere},
-    {'w', "wait", nullptr, false, "follow the movement until it ends", OptionScope::Wait},
-    {0, "wait-timeout", "SEC", false, "give up waiting after SEC seconds (default: at --timeout)",
-     OptionScope::Wait},
-    {0, "version", nullptr, false, "show the version", OptionScope::Tool},
-    {0, "completion", "SHELL", false, "print the completion script for SHELL (bash)",
-     OptionScope::Tool},
-};
-
 std::string option_lines(const std::vector<const Option *> &list) {
   std::string out;
   for (const Option *o : list) {
@@ -139,7 +123,7 @@ std::string option_lines(const std::vector<const Option *> &list) {
 
 std::vector<const Option *> options_in(OptionScope scope) {
   std::vector<const Option *> out;
-  for (const Option &o : kOptions)
+  for (const Option &o : options())
     if (o.scope == scope) out.push_back(&o);
   return out;
 }
@@ -151,29 +135,15 @@ const std::vector<Command> &commands() {
   return table;
 }
 
-const std::vector<Option> &options() { return kOptions; }
-
 const Command *find_command(const std::string &name) {
   for (const Command &c : commands())
     if (name == c.name) return &c;
   return nullptr;
 }
 
-const Option *find_long_option(const std::string &name) {
-  for (const Option &o : kOptions)
-    if (name == o.long_name) return &o;
-  return nullptr;
-}
-
-const Option *find_short_option(char name) {
-  for (const Option &o : kOptions)
-    if (o.short_name != 0 && name == o.short_name) return &o;
-  return nullptr;
-}
-
 std::vector<const Option *> options_of(const Command *command) {
   std::vector<const Option *> out;
-  for (const Option &o : kOptions)
+  for (const Option &o : options())
     if (command == nullptr ? o.scope != OptionScope::Wait
                            : o.scope == OptionScope::Everywhere ||
                                  (o.scope == OptionScope::Wait && !command->wait_form.empty()))

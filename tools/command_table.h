@@ -10,27 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "output.h"
+#include "context.h"
+#include "options.h"
 
 namespace opticsctl {
-
-using Args = std::vector<std::string>;
-
-class Run;
-
-// What a handler needs besides its arguments.
-struct Context {
-  guint32 unit = 0;
-  bool wait = false;
-  double wait_timeout = 0;  // seconds a wait may take; 0: until the run's deadline
-  bool progress = false;    // draw the progress of a wait on stderr
-  // The run's deadline and bus; none in tests that call a handler directly.
-  const Run *run = nullptr;
-};
-
-// Reads or changes something; the values go into the report. False with
-// `error` set when the command failed.
-using Handler = bool (*)(const Context &, const Args &, Report &, GError **);
 
 // The words an argument may be, for completion.
 struct Words {
@@ -52,24 +35,8 @@ struct Command {
   bool every_unit = false;  // about every unit: its document names none
 };
 
-// Tool: only without a command (--version); Everywhere: with any command;
-// Wait: with the commands that wait.
-enum class OptionScope { Tool, Everywhere, Wait };
-
-struct Option {
-  char short_name;        // 0 for none
-  const char *long_name;  // without the dashes
-  const char *value;      // the value's name, null for none
-  bool value_optional;    // --json[=pretty]
-  const char *help;
-  OptionScope scope;
-};
-
 const std::vector<Command> &commands();
-const std::vector<Option> &options();
 const Command *find_command(const std::string &name);
-const Option *find_long_option(const std::string &name);
-const Option *find_short_option(char name);
 
 // The options a command takes: every one of scope Everywhere, the others if it waits.
 std::vector<const Option *> options_of(const Command *command);

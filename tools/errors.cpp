@@ -4,8 +4,8 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "numbers.h"
 #include "optics.h"
-#include "output.h"
 
 namespace opticsctl {
 

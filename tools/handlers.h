@@ -4,7 +4,7 @@
 #ifndef OPTICSCTL_HANDLERS_H
 #define OPTICSCTL_HANDLERS_H
 
-#include "command_table.h"
+#include "context.h"
 
 namespace opticsctl {
 

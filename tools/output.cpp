@@ -4,7 +4,6 @@
 #include <json-glib/json-glib.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -86,20 +85,6 @@ std::string label_of(const std::string &key) {
   std::replace(out.begin(), out.end(), '_', ' ');
   std::replace(out.begin(), out.end(), '.', ' ');
   return out;
-}
-
-std::string number_text(double v) {
-  // Without a format or a precision, to_chars writes the shortest text that
-  // reads back as `v`, independent of the locale.
-  char buf[32];
-  const std::to_chars_result end = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, end.ptr);
-}
-
-std::string json_number(double v) {
-  std::string text = number_text(v);
-  if (text.find_first_of(".en") == std::string::npos) text += ".0";
-  return text;
 }
 
 void Report::number(const std::string &key, double v) {

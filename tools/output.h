@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "glib_owners.h"
+#include "numbers.h"
 
 namespace opticsctl {
 
@@ -104,12 +105,6 @@ std::string to_json(const Value &v, bool pretty);
 
 // The key's words: "zoom_speed" is "zoom speed", "daynight.state" "daynight state".
 std::string label_of(const std::string &key);
-// A double as text: the shortest form that reads back as the same double
-// (3.4, 0.1, 1e-05, -0).
-std::string number_text(double v);
-// The same as a JSON number: a ".0" keeps an integral value a double, and
-// the sign of zero, for every reader (10.0, -0.0).
-std::string json_number(double v);
 
 }  // namespace opticsctl
 

@@ -3,6 +3,7 @@
 
 #include "handlers.h"
 #include "names.h"
+#include "reads.h"
 
 namespace opticsctl {
 
@@ -14,6 +15,18 @@ const std::vector<std::string> kGetSet = {"get", "set"};
 std::string bar_list(Enumeration e) {
   std::string out;
   for (const std::string &name : names_of(e)) out += (out.empty() ? "" : "|") + name;
+  return out;
+}
+
+std::vector<std::string> status_keys() {
+  std::vector<std::string> keys;
+  for (const ValueRead &r : status_reads()) keys.push_back(r.key);
+  return keys;
+}
+
+std::string key_list() {
+  std::string out;
+  for (const std::string &key : status_keys()) out += (out.empty() ? "" : ", ") + key;
   return out;
 }
 
@@ -102,6 +115,16 @@ std::vector<Command> build_commands() {
       {"reset-status", "reset-status", "Show the reset status", "", cmd_reset_status, "", none},
       {"fov", "fov", "Show the field of view at the wide and the tele end, in degrees", "", cmd_fov,
        "", none},
+      {"watch", "watch [--interval SEC] [--count N] [KEY...]",
+       "Read the values every interval and print each one that changed",
+       "Reads the values at once every --interval seconds (default 1), each reading bounded by\n"
+       "--timeout, and prints a line with the time for each value that changed since the\n"
+       "reading before; the first reading prints them all. A value that cannot be read is\n"
+       "shown so in its place and the watch goes on. With --json, one JSON object a line.\n"
+       "It ends after --count readings, or at Ctrl-C, with exit status 0. The keys are those\n"
+       "of status (default: all of them): " +
+           key_list() + ".",
+       cmd_watch, "", Words{status_keys(), {}, true}, false, true},
   };
 }
 
@@ -144,9 +167,10 @@ const Command *find_command(const std::string &name) {
 std::vector<const Option *> options_of(const Command *command) {
   std::vector<const Option *> out;
   for (const Option &o : options())
-    if (command == nullptr ? o.scope != OptionScope::Wait
+    if (command == nullptr ? o.scope != OptionScope::Wait && o.scope != OptionScope::Watch
                            : o.scope == OptionScope::Everywhere ||
-                                 (o.scope == OptionScope::Wait && !command->wait_form.empty()))
+                                 (o.scope == OptionScope::Wait && !command->wait_form.empty()) ||
+                                 (o.scope == OptionScope::Watch && command->watches))
       out.push_back(&o);
   return out;
 }
@@ -170,6 +194,8 @@ std::string tool_help() {
   out += option_lines(options_in(OptionScope::Tool));
   out += "\nOptions of " + wait_forms() + ":\n";
   out += option_lines(options_in(OptionScope::Wait));
+  out += "\nOptions of watch:\n";
+  out += option_lines(options_in(OptionScope::Watch));
   out += "\nCommands:\n";
   for (const Command &c : commands()) {
     std::string name = "  " + c.name;

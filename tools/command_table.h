@@ -33,12 +33,16 @@ struct Command {
   std::string wait_form;
   Words words;
   bool every_unit = false;  // about every unit: its document names none
+  // Prints as it goes (text or JSON lines), so no document at the end; takes
+  // the options of scope Watch.
+  bool watches = false;
 };
 
 const std::vector<Command> &commands();
 const Command *find_command(const std::string &name);
 
-// The options a command takes: every one of scope Everywhere, the others if it waits.
+// The options a command takes: every one of scope Everywhere, those of
+// Wait if it waits, those of Watch if it watches.
 std::vector<const Option *> options_of(const Command *command);
 
 std::string tool_help();
@@ -46,8 +50,9 @@ std::string command_help(const Command &c);
 // The commands that take --wait, for a message: "zoom set, focus set, focus-search and calibrate".
 std::string wait_forms();
 
-// The bash completion script of the table.
+// The completion scripts of the table, for bash and for zsh.
 std::string bash_completion();
+std::string zsh_completion();
 
 }  // namespace opticsctl
 

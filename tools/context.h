@@ -23,6 +23,8 @@ struct Context {
   double wait_timeout = 0;  // seconds a wait may take; 0: until the run's deadline
   bool progress = false;    // draw the progress of a wait on stderr
   bool json = false;        // a command that prints as it goes prints JSON lines
+  double interval = 1.0;    // watch: seconds from one reading to the next
+  guint32 count = 0;        // watch: the readings to make; 0 for no end
   // The run's deadline and bus; none in tests that call a handler directly.
   const Run *run = nullptr;
 };

@@ -37,6 +37,7 @@ bool cmd_reset_positions(const Context &, const Args &, Report &, GError **);
 bool cmd_camblock_status(const Context &, const Args &, Report &, GError **);
 bool cmd_reset_status(const Context &, const Args &, Report &, GError **);
 bool cmd_fov(const Context &, const Args &, Report &, GError **);
+bool cmd_watch(const Context &, const Args &, Report &, GError **);
 
 }  // namespace opticsctl
 

@@ -42,6 +42,8 @@ const Command *check_line(CommandLine &line, GError **error) {
     usage(error, "--wait goes with %s", wait_forms().c_str());
   } else if (line.wait_timeout_given && !line.wait) {
     usage(error, "--wait-timeout goes with --wait");
+  } else if ((line.interval_given || line.count_given) && !command->watches) {
+    usage(error, "--%s goes with watch", line.interval_given ? "interval" : "count");
   }
   return command;
 }
@@ -53,6 +55,9 @@ std::string system_bus_address() {
 }
 
 int finish(const CommandLine &line, const Command *command, const Report &report) {
+  // What a watch read is printed already, as it came.
+  if (command != nullptr && command->watches && report.error() == nullptr)
+    return report.exit_status();
   if (line.json) {
     printf("%s\n", to_json(report.document(), line.pretty).c_str());
     return report.exit_status();
@@ -82,11 +87,11 @@ int main(int argc, char **argv) {
     return 0;
   }
   if (!line.completion.empty()) {
-    if (line.completion == "bash") {
-      fputs(bash_completion().c_str(), stdout);
+    if (line.completion == "bash" || line.completion == "zsh") {
+      fputs((line.completion == "bash" ? bash_completion() : zsh_completion()).c_str(), stdout);
       return 0;
     }
-    usage(optics::out(error), "invalid shell '%s' (bash)", line.completion.c_str());
+    usage(optics::out(error), "invalid shell '%s' (bash or zsh)", line.completion.c_str());
     report.set_error(std::move(error));
     return finish(line, nullptr, report);
   }
@@ -109,6 +114,9 @@ int main(int argc, char **argv) {
   context.wait = line.wait;
   context.wait_timeout = line.wait_timeout;
   context.progress = progress_wanted(line.json);
+  context.json = line.json;
+  context.interval = line.interval;
+  context.count = line.count;
   context.run = &run;
 
   const Args args(line.words.begin() + 1, line.words.end());

@@ -18,8 +18,11 @@ const std::vector<Option> kOptions = {
     {'w', "wait", nullptr, false, "follow the movement until it ends", OptionScope::Wait},
     {0, "wait-timeout", "SEC", false, "give up waiting after SEC seconds (default: at --timeout)",
      OptionScope::Wait},
+    {'i', "interval", "SEC", false, "read every SEC seconds, fractions allowed (default 1)",
+     OptionScope::Watch},
+    {'c', "count", "N", false, "end after N readings (default: at Ctrl-C)", OptionScope::Watch},
     {0, "version", nullptr, false, "show the version", OptionScope::Tool},
-    {0, "completion", "SHELL", false, "print the completion script for SHELL (bash)",
+    {0, "completion", "SHELL", false, "print the completion script for SHELL (bash or zsh)",
      OptionScope::Tool},
 };
 

@@ -410,7 +410,8 @@ TEST(CommandTable, CommandHelpListsItsOwnOptions) {
     const std::string help = opticsctl::command_help(c);
     for (const opticsctl::Option &o : opticsctl::options()) {
       bool takes = o.scope == opticsctl::OptionScope::Everywhere ||
-                   (o.scope == opticsctl::OptionScope::Wait && !c.wait_form.empty());
+                   (o.scope == opticsctl::OptionScope::Wait && !c.wait_form.empty()) ||
+                   (o.scope == opticsctl::OptionScope::Watch && c.watches);
       EXPECT_EQ(help.find(std::string("--") + o.long_name) != std::string::npos, takes)
           << c.name << " --" << o.long_name;
     }
@@ -438,7 +439,10 @@ TEST(Completion, BashOffersCommandsOptionsNamesAndSwitches) {
       {"opticsctl --v", "--version"},
       {"opticsctl --unit ", ""},
       {"opticsctl zoom set ", ""},
-      {"opticsctl --completion ", "bash"},
+      {"opticsctl --completion ", "bash zsh"},
+      {"opticsctl watch --", "--unit --json --json=pretty --timeout --help --interval --count"},
+      {"opticsctl watch -i 0.5 zoom f", "focus focus_window focus_moving fov"},
+      {"opticsctl watch --count ", ""},
       {"opticsctl help dio", "dioptre"},
       {"opticsctl help dioptre ", ""},
   };

@@ -646,7 +646,24 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"NegativeTimeout", {"fov", "-t", "-1"}, "fov", 0, "invalid timeout '-1'"},
         UsageCase{
             "TimeoutHex", {"calibrate", "-w", "-t0x10"}, "calibrate", 0, "invalid timeout '0x10'"},
-        UsageCase{"Shell", {"--completion", "tcsh"}, "", 0, "invalid shell 'tcsh' (bash)"}),
+        UsageCase{"Shell", {"--completion", "tcsh"}, "", 0, "invalid shell 'tcsh' (bash or zsh)"},
+        UsageCase{
+            "IntervalElsewhere", {"zoom", "-i", "1"}, "zoom", 0, "--interval goes with watch"},
+        UsageCase{
+            "CountElsewhere", {"status", "--count=2"}, "status", 0, "--count goes with watch"},
+        UsageCase{"IntervalZero", {"watch", "-i", "0"}, "watch", 0, "invalid interval '0'"},
+        UsageCase{
+            "IntervalWord", {"watch", "--interval", "1s"}, "watch", 0, "invalid interval '1s'"},
+        UsageCase{"CountZero", {"watch", "-c", "0"}, "watch", 0, "invalid count '0' (1 or more)"},
+        UsageCase{
+            "CountFraction", {"watch", "-c", "1.5"}, "watch", 0, "invalid count '1.5' (1 or more)"},
+        UsageCase{"WatchKey",
+                  {"watch", "zoom", "daynight.state"},
+                  "watch",
+                  0,
+                  "unknown key 'daynight.state' (one of capabilities, zoom, zoom_speed, "
+                  "magnification, focus, focus_window, autofocus, focus_moving, margin_dioptres, "
+                  "daynight, camblock_status, reset_status, fov)"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Every spelling of the unit and of a switch that the man page gives reaches the wire.
@@ -687,7 +704,7 @@ TEST(CtlHelp, ToolAndEachCommandHaveHelpAndTheManPageCoversThem) {
     commands.push_back(help.out.substr(pos + 2, help.out.find(' ', pos + 2) - pos - 2));
     pos = end + 1;
   }
-  EXPECT_EQ(commands.size(), 29u);
+  EXPECT_EQ(commands.size(), 30u);
   optics::Owned<gchar> man;
   ASSERT_TRUE(g_file_get_contents(OPTICS_SOURCE_DIR "/tools/opticsctl.1", optics::out(man), nullptr,
                                   nullptr));
@@ -970,9 +987,11 @@ const std::vector<Strings> kLines = {
     {"camblock-status"},
     {"reset-status"},
     {"fov"},
-    {"zoom", "set", "7"},    // refused by the library
-    {"zoom", "set", "0x1"},  // refused by opticsctl
-    {"--unit", "x", "fov"},  // no unit to name
+    {"watch", "--count", "1", "zoom"},      // one line: the value, skipped or failed
+    {"watch", "--count", "1", "daynight"},  // one line: the value with what it skipped
+    {"zoom", "set", "7"},                   // refused by the library
+    {"zoom", "set", "0x1"},                 // refused by opticsctl
+    {"--unit", "x", "fov"},                 // no unit to name
     {"no-such-command"},
 };
 

@@ -463,4 +463,47 @@ TEST(Completion, BashOffersCommandsOptionsNamesAndSwitches) {
   }
 }
 
+// The zsh completion: compinit finds it in fpath by its #compdef line, and it
+// offers what bash's offers. Completion's builtins work only inside a
+// completion widget, so stand-ins print what is offered, matched as zsh
+// matches: by the word's beginning.
+TEST(Completion, ZshLoadsItAndOffersTheSameWords) {
+  struct Row {
+    const char *line;  // the words typed; the last one is being completed
+    const char *offered;
+  };
+  const Row rows[] = {
+      {"opticsctl zo", "zoom zoom-speed zoom-stop"},
+      {"opticsctl --unit=1 daynight ", "state mode controllable"},
+      {"opticsctl -u 1 daynight state ", "day night"},
+      {"opticsctl -j daynight mode ", "on off auto"},
+      {"opticsctl reset-positions 1 ", "1 2 3 4 all"},
+      {"opticsctl zoom --", "--unit --json --json=pretty --timeout --help --wait --wait-timeout"},
+      {"opticsctl --v", "--version"},
+      {"opticsctl watch -c 2 zoom f", "focus focus_window focus_moving fov"},
+      {"opticsctl watch --interval ", ""},
+      {"opticsctl --completion ", "bash zsh"},
+      {"opticsctl help dio", "dioptre"},
+      {"opticsctl help dioptre ", ""},
+  };
+  const optics::Owned<gchar> dir(g_path_get_dirname(OPTICSCTL_ZSH_COMPLETION_FILE));
+  for (const Row &r : rows) {
+    const std::string script =
+        "fpath=('" + std::string(dir.get()) +
+        "' $fpath)\n"
+        "autoload -Uz compinit && compinit -u -D\n"
+        "[[ $_comps[opticsctl] == _opticsctl ]] || exit 3\n"
+        "offer() { print -rn -- ${(M)@:#${PREFIX}*} }\n"
+        "compadd() { while [[ $1 == -* && $1 != -- ]]; do shift; done; shift; offer \"$@\" }\n"
+        "_describe() { local -a list=(\"${(@P)${@[-1]}}\"); offer \"${list[@]%%:*}\" }\n"
+        "words=(${(z)1}); [[ $1 == *' ' ]] && words+=('')\n"
+        "CURRENT=${#words}; PREFIX=${words[CURRENT]}\n"
+        "_opticsctl || :  # 1 is zsh's no match\n";
+    optics_test::Ran ran = optics_test::run_program({"zsh", "-f", "-c", script, "zsh", r.line}, "");
+    EXPECT_EQ(ran.status, 0) << r.line << ran.err;
+    EXPECT_EQ(ran.err, "") << r.line;
+    EXPECT_EQ(ran.out, r.offered) << r.line;
+  }
+}
+
 }  // namespace

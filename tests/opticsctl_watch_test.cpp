@@ -114,9 +114,8 @@ TEST_F(CtlWatchTest, PrintsTheFirstReadingThenEachChangeAndGoesOnPastAFailure) {
 }
 
 // The chosen values are read at once and printed in the order asked, each
-// reading's lines under one time; a value the unit lacks is skipped in its
-// place, and an unchanged skip is not said again.
-TEST_F(CtlWatchTest, ReadsTheChosenValuesAndSkipsWhatTheUnitLacks) {
+// reading's lines under one time; what stays as it was is not said again.
+TEST_F(CtlWatchTest, ReadsTheChosenValuesAtOnceInTheirOrder) {
   start_sim(Device::with_units(1));
   sim().script(kGetMagnification,
                {Answer::reply(magnification(1)), Answer::reply(magnification(10))});

@@ -290,11 +290,24 @@ TEST(Output, DocumentTextAndDiagnostics) {
             "daynight state: day\n"
             "magnification:  skipped: Function not supported\n"
             "daynight mode:  failed: a \"quoted\"\tline\n\n"
-            "reset status:   timed out after 2 s\n"
             "fov:            nan\n");
-  // A failure in place is said in its place only.
-  EXPECT_EQ(r.diagnostics("unused"), "");
+  // A failure in place is said in its place only; what the deadline cost is
+  // said once, on stderr, with who did not answer when that is known.
+  EXPECT_EQ(r.diagnostics("unused"), "opticsctl: timed out after 2 s; not read: reset status\n");
   EXPECT_EQ(r.exit_status(), 1);
+  r.fail("fov", opticsctl::timed_out(2).get());
+  r.set_no_answer({"com.vorn.Optics2", "com.vorn.Pixd1.ch2"});
+  EXPECT_EQ(r.diagnostics("unused"),
+            "opticsctl: timed out after 2 s: no answer from the optics daemon (com.vorn.Optics2) "
+            "and the image daemon (com.vorn.Pixd1.ch2) for unit 2; not read: reset status, fov\n");
+  EXPECT_NE(opticsctl::to_json(r.document(), false)
+                .find(R"(,"no_answer":["com.vorn.Optics2","com.vorn.Pixd1.ch2"]})"),
+            std::string::npos);
+  // Nothing timed out: nobody to name.
+  opticsctl::Report answered;
+  answered.set_no_answer({"com.vorn.Optics2"});
+  EXPECT_EQ(opticsctl::to_json(answered.document(), false), "{}");
+  EXPECT_EQ(answered.diagnostics(""), "");
 
   opticsctl::Report refused;
   refused.set_error(optics::Owned<GError>(g_error_new_literal(OPTICS_ERROR, 7, "Invalid")));
@@ -314,6 +327,14 @@ TEST(Output, DocumentTextAndDiagnostics) {
   opticsctl::Report waited;
   waited.set_error(std::move(w));
   EXPECT_EQ(waited.exit_status(), 1);
+}
+
+// The context opticsctl adds to a refused unit index, for every size of device.
+TEST(Output, UnitsContext) {
+  EXPECT_EQ(opticsctl::units_context(3, 0), "unit 3, but the device has no units");
+  EXPECT_EQ(opticsctl::units_context(1, 1), "unit 1, but the device has 1 unit: 0");
+  EXPECT_EQ(opticsctl::units_context(2, 2), "unit 2, but the device has 2 units: 0 and 1");
+  EXPECT_EQ(opticsctl::units_context(9, 5), "unit 9, but the device has 5 units: 0 to 4");
 }
 
 // Doubles that are awkward to write: each comes back from the document,

@@ -236,6 +236,22 @@ TEST_F(CtlWatchProcessTest, SigintEndsItCleanly) {
   EXPECT_STREQ(err.get(), "");
 }
 
+// A stopped simulator: each reading ends at its own deadline, the value that
+// timed out names the daemon that kept it waiting, and the same failure in
+// the next reading is no change.
+TEST_F(CtlWatchProcessTest, AReadingThatTimesOutNamesWhoDidNotAnswer) {
+  sim_.signal(SIGSTOP);
+  Ran ran = optics_test::opticsctl({"watch", "-c", "2", "-i", "0.01", "-t", "0.5", "zoom"},
+                                   sim_.address());
+  sim_.signal(SIGCONT);
+  EXPECT_EQ(ran.status, 0) << ran.err;
+  EXPECT_EQ(ran.err, "");
+  EXPECT_EQ(without_times(ran.out, false),
+            Strings{"zoom: timed out after 0.5 s: no answer from the optics daemon "
+                    "(com.vorn.Optics2)"})
+      << ran.out;
+}
+
 // A unit the device does not have ends the watch at once as a usage error.
 TEST_F(CtlWatchProcessTest, AUnitThatDoesNotExistEndsIt) {
   Ran ran = optics_test::opticsctl({"watch", "-u", "7", "zoom"}, sim_.address());

@@ -31,6 +31,23 @@ bool arg_count(const Args &args, size_t n, const char *synopsis, GError **error)
 // The labels of the focus window's four numbers, in the order the command takes them.
 const char *const kWindowKeys[] = {"upper_left_x", "upper_left_y", "width", "height"};
 
+// The library's detail names the argument it refused; opticsctl adds what
+// the argument must be.
+bool name_range(bool ok, GError **error, const char *detail, const std::string &context) {
+  if (ok || error == nullptr || *error == nullptr) return ok;
+  if (g_error_matches(*error, OPTICS_ERROR, OPTICS_ERROR_INVALID_PARAMETER) &&
+      g_str_has_suffix((*error)->message, detail)) {
+    optics::Owned<GError> e(*error);
+    *error = nullptr;
+    add_context(e, context);
+    g_propagate_error(error, e.release());
+  }
+  return false;
+}
+
+// "1.5 is outside 0 to 1".
+std::string outside(double v, const char *range) { return number_text(v) + " is outside " + range; }
+
 // "get" is the default of commands that read and write one value.
 bool is_get(const Args &args) { return args.empty() || (args.size() == 1 && args[0] == "get"); }
 
@@ -48,7 +65,9 @@ bool cmd_zoom(const Context &c, const Args &args, Report &r, GError **error) {
       !parse_number(args[1], "zoom", &target, error))
     return false;
   if (c.wait && !GetZoom::call(c.run, error, &start, c.unit)) return false;
-  if (!SetZoom::call(c.run, error, c.unit, target)) return false;
+  if (!name_range(SetZoom::call(c.run, error, c.unit, target), error, "Invalid zoom value",
+                  outside(target, "0 to 1")))
+    return false;
   return !c.wait || follow_zoom(c, start, target, r, error);
 }
 
@@ -58,7 +77,8 @@ bool cmd_zoom_speed(const Context &c, const Args &args, Report &r, GError **erro
   double s = 0;
   return arg_count(args, 2, "zoom-speed set VALUE", error) &&
          parse_number(args[1], "zoom speed", &s, error) &&
-         SetZoomSpeed::call(c.run, error, c.unit, s);
+         name_range(SetZoomSpeed::call(c.run, error, c.unit, s), error, "Invalid zoom speed",
+                    outside(s, "0 to 1"));
 }
 
 bool cmd_trace_mode(const Context &c, const Args &args, Report &, GError **error) {
@@ -84,7 +104,9 @@ bool cmd_focus(const Context &c, const Args &args, Report &r, GError **error) {
       !parse_number(args[1], "focus", &target, error))
     return false;
   if (c.wait && !GetFocus::call(c.run, error, &start, c.unit)) return false;
-  if (!SetFocus::call(c.run, error, c.unit, target)) return false;
+  if (!name_range(SetFocus::call(c.run, error, c.unit, target), error, "Invalid focus value",
+                  outside(target, "0 to 1")))
+    return false;
   return !c.wait || follow_focus(c, start, target, "moving", r, error);
 }
 
@@ -95,7 +117,9 @@ bool cmd_focus_window(const Context &c, const Args &args, Report &r, GError **er
   double w[4] = {0, 0, 0, 0};
   for (int i = 0; i < 4; i++)
     if (!parse_number(args[i + 1], label_of(kWindowKeys[i]).c_str(), &w[i], error)) return false;
-  return SetFocusWindow::call(c.run, error, c.unit, w[0], w[1], w[2], w[3]);
+  return name_range(SetFocusWindow::call(c.run, error, c.unit, w[0], w[1], w[2], w[3]), error,
+                    "Invalid focus window",
+                    "x, y, width and height from 0 to 1, x + width and y + height at most 1");
 }
 
 bool cmd_focus_search(const Context &c, const Args &args, Report &r, GError **error) {
@@ -126,10 +150,10 @@ bool switch_command(const Context &c, const Args &args, GError **error) {
 
 // Commands that set one number.
 template <typename Set>
-bool number_command(const Context &c, const Args &args, GError **error) {
+bool number_command(const Context &c, const Args &args, const char *detail, GError **error) {
   double v = 0;
   return arg_count(args, 1, "VALUE", error) && parse_number(args[0], "value", &v, error) &&
-         Set::call(c.run, error, c.unit, v);
+         name_range(Set::call(c.run, error, c.unit, v), error, detail, outside(v, "0 to 1"));
 }
 
 }  // namespace
@@ -138,10 +162,10 @@ bool cmd_spotfocus(const Context &c, const Args &args, Report &, GError **error)
   return switch_command<EnableSpotfocus>(c, args, error);
 }
 bool cmd_near_limit(const Context &c, const Args &args, Report &, GError **error) {
-  return number_command<SetNearLimit>(c, args, error);
+  return number_command<SetNearLimit>(c, args, "Invalid near limit", error);
 }
 bool cmd_far_limit(const Context &c, const Args &args, Report &, GError **error) {
-  return number_command<SetFarLimit>(c, args, error);
+  return number_command<SetFarLimit>(c, args, "Invalid far limit", error);
 }
 bool cmd_dome_compensation(const Context &c, const Args &args, Report &, GError **error) {
   return switch_command<SetDomeCompensation>(c, args, error);
@@ -166,9 +190,13 @@ bool cmd_dioptre(const Context &c, const Args &args, Report &r, GError **error) 
   if (!arg_count(args, 2, "dioptre set|to-focus VALUE", error) ||
       !parse_number(args[1], "dioptre", &d, error))
     return false;
-  if (args[0] == "set") return SetDioptre::call(c.run, error, c.unit, d);
+  const std::string range = outside(d, "-1000 to 1000");
+  if (args[0] == "set")
+    return name_range(SetDioptre::call(c.run, error, c.unit, d), error, "Invalid dioptre", range);
   double f = 0;
-  if (!DioptreToFocus::call(c.run, error, &f, c.unit, d)) return false;
+  if (!name_range(DioptreToFocus::call(c.run, error, &f, c.unit, d), error, "Invalid dioptre",
+                  range))
+    return false;
   r.number("dioptre", d);
   r.number("focus", f);
   return true;

@@ -2,6 +2,7 @@
 // opticsctl: the lens optics of a camera from the command line, one command
 // per operation of liboptics.
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@
 #include "errors.h"
 #include "follow.h"
 #include "glib_owners.h"
+#include "optics.h"
+#include "optics_lowlevel.h"
 #include "output.h"
 
 using namespace opticsctl;
@@ -46,6 +49,16 @@ const Command *check_line(CommandLine &line, GError **error) {
     usage(error, "--%s goes with watch", line.interval_given ? "interval" : "count");
   }
   return command;
+}
+
+// An index beyond the device says how many units there are; the count is
+// known by then, as the refusal came from the check against it.
+void name_the_units(optics::Owned<GError> &error, guint32 unit) {
+  if (!g_error_matches(error.get(), OPTICS_ERROR, OPTICS_ERROR_INVALID_PARAMETER)) return;
+  optics::Owned<GError> unread;  // without the count, the refusal stands as it came
+  const gint32 count = dbus_opticsd_optics_get_nbr_of_optics(optics::out(unread));
+  if (count >= 0 && unit >= static_cast<guint32>(count))
+    add_context(error, units_context(unit, count));
 }
 
 std::string system_bus_address() {
@@ -124,6 +137,16 @@ int main(int argc, char **argv) {
     // A daemon or a bus that is not there is said in a technician's words.
     if (optics::Owned<GError> plain = common_cause(error.get(), run.bus_address()))
       error = std::move(plain);
+    else
+      name_the_units(error, context.unit);
+  }
+  if (run.passed() && !run.silent().empty()) {
+    report.set_no_answer(run.silent());
+    // A command that timed out as a whole names who kept it waiting.
+    if (error && is_timed_out(error.get()) &&
+        strcmp(error->message, timed_out(run.seconds())->message) == 0)
+      error.reset(g_error_new(error->domain, error->code, "%s: no answer from %s", error->message,
+                              daemons_in_words(run.silent()).c_str()));
   }
   if (error) report.set_error(std::move(error));
   return finish(line, command, report);

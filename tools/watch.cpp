@@ -85,6 +85,15 @@ std::string json_line(const std::string &time, guint32 unit, const Report &r) {
   return to_json(line, false) + "\n";
 }
 
+// Each line stands alone, so each value the deadline cost names who did not answer.
+void name_the_silent(const Run &run, std::vector<Slot> &slots) {
+  const std::string who = daemons_in_words(run.silent());
+  for (Slot &s : slots)
+    if (s.error && is_timed_out(s.error.get()))
+      s.error.reset(g_error_new(s.error->domain, s.error->code, "%s: no answer from %s",
+                                s.error->message, who.c_str()));
+}
+
 bool all_refused_index(const std::vector<Slot> &slots) {
   for (const Slot &s : slots)
     if (!g_error_matches(s.error.get(), OPTICS_ERROR, OPTICS_ERROR_INVALID_PARAMETER)) return false;
@@ -132,6 +141,7 @@ bool watch(const Context &c, const std::vector<std::string> &keys, FILE *out, GE
       }
       read_all(rc, reads, slots.data());
       interrupt.reading = nullptr;
+      if (run && run->passed() && !run->silent().empty()) name_the_silent(*run, slots);
     }
     if (interrupt.seen) break;
     // A unit that does not exist is the caller's mistake, not a value to watch.

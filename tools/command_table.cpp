@@ -24,10 +24,19 @@ std::vector<std::string> status_keys() {
   return keys;
 }
 
+// The keys, wrapped as the rest of the help is.
 std::string key_list() {
-  std::string out;
-  for (const std::string &key : status_keys()) out += (out.empty() ? "" : ", ") + key;
-  return out;
+  std::string out, line = "  ";
+  const std::vector<std::string> keys = status_keys();
+  for (size_t i = 0; i < keys.size(); i++) {
+    const std::string word = keys[i] + (i + 1 < keys.size() ? "," : ".");
+    if (line.size() > 2 && line.size() + 1 + word.size() > 86) {
+      out += line + "\n";
+      line = "  ";
+    }
+    line += (line.size() > 2 ? " " : "") + word;
+  }
+  return out + line;
 }
 
 std::vector<Command> build_commands() {
@@ -122,8 +131,8 @@ std::vector<Command> build_commands() {
        "reading before; the first reading prints them all. A value that cannot be read is\n"
        "shown so in its place and the watch goes on. With --json, one JSON object a line.\n"
        "It ends after --count readings, or at Ctrl-C, with exit status 0. The keys are those\n"
-       "of status (default: all of them): " +
-           key_list() + ".",
+       "of status (default: all of them):\n" +
+           key_list(),
        cmd_watch, "", Words{status_keys(), {}, true}, false, true},
   };
 }

@@ -203,6 +203,10 @@ TEST_F(CtlWatchProcessTest, CountEndsItAndTheFirstReadingPrintsEveryValue) {
       << ran.out;
   EXPECT_EQ(sim_.calls_with("com.vorn.Zoom1.GetMagnification ()").size(), 3u);
   EXPECT_EQ(sim_.calls_with("com.vorn.Zoom1.GetZoomSpeed").size(), 3u);
+  // The unit is discovered once, before the first reading's values, as
+  // status does it: not once for every value read at once.
+  EXPECT_EQ(sim_.calls_with("GetManagedObjects").size(), 1u);
+  EXPECT_EQ(sim_.calls_with("'ControllableZoom'").size(), 1u);
 }
 
 // Ctrl-C after the first reading was printed: exit status 0, what was printed

@@ -139,6 +139,12 @@ bool watch(const Context &c, const std::vector<std::string> &keys, FILE *out, GE
         rc.run = run.get();
         interrupt.reading = run->cancellable();
       }
+      if (n == 0 && reads.size() > 1) {
+        // The capabilities first, as status reads them: every read begins
+        // with them, and once the library holds them none asks for them again.
+        Slot warm;
+        read_all(rc, {find_read("capabilities")}, &warm);
+      }
       read_all(rc, reads, slots.data());
       interrupt.reading = nullptr;
       if (run && run->passed() && !run->silent().empty()) name_the_silent(*run, slots);

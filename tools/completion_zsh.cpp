@@ -89,7 +89,7 @@ std::string zsh_completion() {
       "_opticsctl() {\n"
       "  local command='' word\n"
       "  local -a rest opts candidates\n"
-      "  local -a commands=(\n" +
+      "  local -a subcommands=(\n" +
       described_names +
       "  )\n"
       "  local -i i=2\n"
@@ -117,13 +117,13 @@ std::string zsh_completion() {
       "    opts+=(" +
       long_options(tool) +
       ")\n"
-      "    if [[ $PREFIX != -* ]]; then _describe -t commands 'opticsctl command' commands; "
+      "    if [[ $PREFIX != -* ]]; then _describe -t commands 'opticsctl command' subcommands; "
       "return; fi\n"
       "  else\n"
       "    case $command in\n"
       "      help)\n"
       "        if (( ${#rest} == 0 )) && [[ $PREFIX != -* ]]; then\n"
-      "          _describe -t commands 'opticsctl command' commands; return\n"
+      "          _describe -t commands 'opticsctl command' subcommands; return\n"
       "        fi\n"
       "        ;;\n";
   for (const Command &c : commands()) out += command_case(c);

@@ -12,6 +12,7 @@
 #include <string>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "glib_owners.h"
 #include "output.h"
@@ -42,6 +43,9 @@ class Run {
   // A call the deadline ended gets "timed out after N s" in place of the
   // cancellation; any other error stays.
   void explain(optics::Owned<GError> &e) const;
+  // The bus names that had a call without an answer when the deadline
+  // passed, in order; empty before then.
+  const std::vector<std::string> &silent() const { return silent_; }
   // Runs the main context for `seconds`; false, at once, when the deadline
   // passes first.
   bool pause(double seconds) const;
@@ -51,12 +55,20 @@ class Run {
   bool one_at_a_time = false;
 
  private:
+  // The calls on the held connection still waiting for their answer, by
+  // serial, as the connection's worker thread sees them go and come.
+  struct InFlight;
+  static gboolean deadline(gpointer run);
+
   double seconds_;
   std::string bus_address_;
   optics::Owned<GCancellable> cancellable_;
   optics::Owned<GSource> timer_;
   mutable bool bus_tried_ = false;
   mutable optics::Owned<GDBusConnection> bus_;
+  mutable InFlight *in_flight_ = nullptr;  // owned by the connection's filter
+  mutable guint filter_ = 0;
+  std::vector<std::string> silent_;
 };
 
 // A batch of calls in flight. Each call's end runs in the thread's main

@@ -54,6 +54,8 @@ outside=$(grep -v "^$staged/" "$build/install_manifest.txt" || :)
 echo "install check: cmake --install as $($drop id -un), $(grep -c "" "$build/install_manifest.txt") files, all in the prefix"
 [ -f "$staged/share/bash-completion/completions/opticsctl" ] ||
   fail "no completion in the prefix's share/bash-completion/completions"
+[ -f "$staged/share/zsh/site-functions/_opticsctl" ] ||
+  fail "no zsh completion in the prefix's share/zsh/site-functions"
 
 # The reference, where Devhelp finds it, when the build made one.
 if [ -f "$build/docs.stamp" ]; then

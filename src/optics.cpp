@@ -33,7 +33,7 @@ gboolean invalid_parameter(const gchar *detail, GError **error) {
 }
 
 Op<gboolean> get_capabilities(guint32 unit, OpticsCapabilities *capabilities, GError **error) {
-  OPTICS_CO_REQUIRE(utils_validate_common_input(unit, error), FALSE);
+  if (const auto ok = co_await utils_validate_common_input(unit, error); !ok) co_return FALSE;
   co_return co_await opticsd_optics_get_capabilities(unit, capabilities, error);
 }
 
@@ -41,52 +41,57 @@ Op<gboolean> get_capabilities(guint32 unit, OpticsCapabilities *capabilities, GE
 
 // The common check and the zoom gate that every zoom function begins with.
 Op<bool> zoom_usable(guint32 unit, GError **error) {
-  OPTICS_CO_REQUIRE(utils_validate_common_input(unit, error), false);
+  if (const auto ok = co_await utils_validate_common_input(unit, error); !ok) co_return false;
   co_return co_await utils_is_zoom_supported(unit, error);
 }
 
 Op<gboolean> set_trace_mode(guint32 unit, gint32 mode, GError **error) {
-  OPTICS_CO_REQUIRE(zoom_usable(unit, error), FALSE);
+  if (const auto ok = co_await zoom_usable(unit, error); !ok) co_return FALSE;
   if (!enum_utils_is_valid_trace_mode(mode))
     co_return invalid_parameter("Invalid trace mode", error);
   co_return co_await opticsd_zoom_set_zoom_based_trace_mode(unit, mode, error);
 }
 
 Op<gboolean> set_zoom_speed(guint32 unit, gdouble speed, GError **error) {
-  OPTICS_CO_REQUIRE(zoom_usable(unit, error), FALSE);
+  if (const auto ok = co_await zoom_usable(unit, error); !ok) co_return FALSE;
   if (!optics::within(speed, 0, 1)) co_return invalid_parameter("Invalid zoom speed", error);
   co_return co_await opticsd_zoom_set_zoom_speed(unit, speed, error);
 }
 
 Op<gboolean> get_zoom_speed(guint32 unit, gdouble *speed, GError **error) {
-  OPTICS_CO_REQUIRE(zoom_usable(unit, error), FALSE);
+  if (const auto ok = co_await zoom_usable(unit, error); !ok) co_return FALSE;
   co_return co_await opticsd_zoom_get_zoom_speed(unit, speed, error);
 }
 
 Op<gboolean> set_zoom(guint32 unit, gdouble zoom, GError **error) {
-  OPTICS_CO_REQUIRE(zoom_usable(unit, error), FALSE);
+  if (const auto ok = co_await zoom_usable(unit, error); !ok) co_return FALSE;
   if (!optics::within(zoom, 0, 1)) co_return invalid_parameter("Invalid zoom value", error);
   gdouble minimum = 0, maximum = 0;
   bool cached = false;
-  OPTICS_CO_REQUIRE(opticsd_zoom_get_magnification_limits(unit, &minimum, &maximum, &cached, error),
-                    FALSE);
+  const gboolean limits =
+      co_await opticsd_zoom_get_magnification_limits(unit, &minimum, &maximum, &cached, error);
+  if (!limits) co_return FALSE;
   // One rounding after the product, so zoom 0 and 1 land exactly on the limits.
   const gdouble range = maximum - minimum;
   co_return co_await opticsd_zoom_set_magnification(unit, std::fma(range, zoom, minimum), error);
 }
 
 Op<gboolean> get_zoom(guint32 unit, gdouble *zoom, GError **error) {
-  OPTICS_CO_REQUIRE(zoom_usable(unit, error), FALSE);
+  if (const auto ok = co_await zoom_usable(unit, error); !ok) co_return FALSE;
   gdouble minimum = 0, maximum = 0, magnification = 0;
   bool cached = false;
-  OPTICS_CO_REQUIRE(opticsd_zoom_get_magnification_limits(unit, &minimum, &maximum, &cached, error),
-                    FALSE);
-  OPTICS_CO_REQUIRE(opticsd_zoom_get_magnification(unit, &magnification, error), FALSE);
+  const gboolean limits =
+      co_await opticsd_zoom_get_magnification_limits(unit, &minimum, &maximum, &cached, error);
+  if (!limits) co_return FALSE;
+  if (const auto ok = co_await opticsd_zoom_get_magnification(unit, &magnification, error); !ok)
+    co_return FALSE;
   // Above a cached maximum: the maximum changed elsewhere (FBC switched by
   // another process, a daemon restarted), so it is read again and kept.
-  if (cached && magnification > maximum)
-    OPTICS_CO_REQUIRE(opticsd_zoom_update_magnification_limits(unit, &minimum, &maximum, error),
-                      FALSE);
+  if (cached && magnification > maximum) {
+    const gboolean reread =
+        co_await opticsd_zoom_update_magnification_limits(unit, &minimum, &maximum, error);
+    if (!reread) co_return FALSE;
+  }
   const gdouble range = maximum - minimum;
   // A unit whose maximum is the minimum has one position only: zoom 0.
   *zoom = range > 0 ? (magnification - minimum) / range : 0.0;
@@ -95,14 +100,14 @@ Op<gboolean> get_zoom(guint32 unit, gdouble *zoom, GError **error) {
 
 Op<gboolean> get_magnification_limits(guint32 unit, gdouble *min_magnification,
                                       gdouble *max_magnification, GError **error) {
-  OPTICS_CO_REQUIRE(zoom_usable(unit, error), FALSE);
+  if (const auto ok = co_await zoom_usable(unit, error); !ok) co_return FALSE;
   bool cached = false;
   co_return co_await opticsd_zoom_get_magnification_limits(unit, min_magnification,
                                                            max_magnification, &cached, error);
 }
 
 Op<gboolean> stop_zoom(guint32 unit, GError **error) {
-  OPTICS_CO_REQUIRE(zoom_usable(unit, error), FALSE);
+  if (const auto ok = co_await zoom_usable(unit, error); !ok) co_return FALSE;
   co_return co_await opticsd_zoom_stop_zoom(unit, error);
 }
 
@@ -110,7 +115,8 @@ Op<gboolean> stop_zoom(guint32 unit, GError **error) {
 
 // Common check, then the focus-mode gate: the unit's mode, or NONE with the error set.
 Op<OpticsFocusMode> focus_mode_gate(guint32 unit, GError **error) {
-  OPTICS_CO_REQUIRE(utils_validate_common_input(unit, error), OPTICS_FOCUS_MODE_NONE);
+  if (const auto ok = co_await utils_validate_common_input(unit, error); !ok)
+    co_return OPTICS_FOCUS_MODE_NONE;
   // NONE always comes with the gate's error: it is never a mode to run.
   co_return co_await utils_get_supported_focus_mode(unit, error);
 }
@@ -171,8 +177,11 @@ Op<bool> continuous_mode_gate(guint32 unit, const gchar *detail, GError **error)
 }
 
 Op<gboolean> enable_continuous_autofocus(guint32 unit, gboolean enabled, GError **error) {
-  OPTICS_CO_REQUIRE(continuous_mode_gate(unit, kNoContinuousAutofocus, error), FALSE);
-  OPTICS_CO_REQUIRE(pixd_autofocus_enable_continuous_autofocus(unit, enabled, error), FALSE);
+  if (const auto ok = co_await continuous_mode_gate(unit, kNoContinuousAutofocus, error); !ok)
+    co_return FALSE;
+  const gboolean switched =
+      co_await pixd_autofocus_enable_continuous_autofocus(unit, enabled, error);
+  if (!switched) co_return FALSE;
   if (!enabled) co_return TRUE;
   // Autofocus stays on when the search fails: the switch is not undone.
   co_return co_await pixd_autofocus_perform_search(unit, OPTICS_FOCUS_MODE_CONTINUOUS, error);
@@ -180,12 +189,14 @@ Op<gboolean> enable_continuous_autofocus(guint32 unit, gboolean enabled, GError 
 
 Op<gboolean> get_continuous_autofocus_enabled_status(guint32 unit, gboolean *enabled,
                                                      GError **error) {
-  OPTICS_CO_REQUIRE(continuous_mode_gate(unit, kNoContinuousAutofocus, error), FALSE);
+  if (const auto ok = co_await continuous_mode_gate(unit, kNoContinuousAutofocus, error); !ok)
+    co_return FALSE;
   co_return co_await pixd_autofocus_get_continuous_autofocus_enabled_status(unit, enabled, error);
 }
 
 Op<gboolean> enable_spotfocus(guint32 unit, gboolean enabled, GError **error) {
-  OPTICS_CO_REQUIRE(continuous_mode_gate(unit, kNoSpotfocus, error), FALSE);
+  if (const auto ok = co_await continuous_mode_gate(unit, kNoSpotfocus, error); !ok)
+    co_return FALSE;
   // Both windows lie inside the image; switching off restores the whole image.
   if (enabled)
     co_return co_await pixd_autofocus_set_focus_window(unit, OPTICS_FOCUS_MODE_CONTINUOUS, 0.4, 0.4,
@@ -195,21 +206,21 @@ Op<gboolean> enable_spotfocus(guint32 unit, gboolean enabled, GError **error) {
 }
 
 Op<gboolean> set_focus_near_limit(guint32 unit, gdouble near_limit, GError **error) {
-  OPTICS_CO_REQUIRE(continuous_mode_gate(unit, nullptr, error), FALSE);
+  if (const auto ok = co_await continuous_mode_gate(unit, nullptr, error); !ok) co_return FALSE;
   if (!optics_utils_validate_autofocus_limit(near_limit))
     co_return invalid_parameter("Invalid near limit", error);
   co_return co_await pixd_autofocus_set_focus_near_limit(unit, near_limit, error);
 }
 
 Op<gboolean> set_focus_far_limit(guint32 unit, gdouble far_limit, GError **error) {
-  OPTICS_CO_REQUIRE(continuous_mode_gate(unit, nullptr, error), FALSE);
+  if (const auto ok = co_await continuous_mode_gate(unit, nullptr, error); !ok) co_return FALSE;
   if (!optics_utils_validate_autofocus_limit(far_limit))
     co_return invalid_parameter("Invalid far limit", error);
   co_return co_await pixd_autofocus_set_focus_far_limit(unit, far_limit, error);
 }
 
 Op<gboolean> set_dioptre(guint32 unit, gdouble dioptre, GError **error) {
-  OPTICS_CO_REQUIRE(continuous_mode_gate(unit, nullptr, error), FALSE);
+  if (const auto ok = co_await continuous_mode_gate(unit, nullptr, error); !ok) co_return FALSE;
   if (!optics_utils_validate_dioptre(dioptre))
     co_return invalid_parameter("Invalid dioptre", error);
   co_return co_await pixd_autofocus_set_dioptre(unit, dioptre, error);
@@ -217,19 +228,21 @@ Op<gboolean> set_dioptre(guint32 unit, gdouble dioptre, GError **error) {
 
 Op<gboolean> dioptre_to_generic_focus(guint32 unit, gdouble dioptre, gdouble *focus_out,
                                       GError **error) {
-  OPTICS_CO_REQUIRE(continuous_mode_gate(unit, nullptr, error), FALSE);
+  if (const auto ok = co_await continuous_mode_gate(unit, nullptr, error); !ok) co_return FALSE;
   if (!optics_utils_validate_dioptre(dioptre))
     co_return invalid_parameter("Invalid dioptre", error);
   co_return co_await pixd_autofocus_dioptre_to_focus(unit, dioptre, focus_out, error);
 }
 
 Op<gboolean> set_dome_compensation(guint32 unit, gboolean enabled, GError **error) {
-  OPTICS_CO_REQUIRE(continuous_mode_gate(unit, kNoContinuousAutofocus, error), FALSE);
+  if (const auto ok = co_await continuous_mode_gate(unit, kNoContinuousAutofocus, error); !ok)
+    co_return FALSE;
   co_return co_await pixd_autofocus_set_dome_compensation(unit, enabled, error);
 }
 
 Op<gboolean> set_assisted_autofocus(guint32 unit, gboolean enabled, GError **error) {
-  OPTICS_CO_REQUIRE(continuous_mode_gate(unit, kNoContinuousAutofocus, error), FALSE);
+  if (const auto ok = co_await continuous_mode_gate(unit, kNoContinuousAutofocus, error); !ok)
+    co_return FALSE;
   co_return co_await pixd_autofocus_set_assisted_autofocus(unit, enabled, error);
 }
 
@@ -237,34 +250,34 @@ Op<gboolean> set_assisted_autofocus(guint32 unit, gboolean enabled, GError **err
 
 Op<gboolean> get_uncompensated_margin_dioptre_limits(guint32 unit, gdouble *min_margin_dioptre,
                                                      gdouble *max_margin_dioptre, GError **error) {
-  OPTICS_CO_REQUIRE(utils_validate_common_input(unit, error), FALSE);
-  OPTICS_CO_REQUIRE(utils_is_focus_supported(unit, error), FALSE);
+  if (const auto ok = co_await utils_validate_common_input(unit, error); !ok) co_return FALSE;
+  if (const auto ok = co_await utils_is_focus_supported(unit, error); !ok) co_return FALSE;
   co_return co_await opticsd_focus_get_uncompensated_margin_dioptre_limits(
       unit, min_margin_dioptre, max_margin_dioptre, error);
 }
 
 // No focus gate: IR compensation belongs to the optics daemon, which decides.
 Op<gboolean> enable_ir_compensation(guint32 unit, gboolean enabled, GError **error) {
-  OPTICS_CO_REQUIRE(utils_validate_common_input(unit, error), FALSE);
+  if (const auto ok = co_await utils_validate_common_input(unit, error); !ok) co_return FALSE;
   co_return co_await opticsd_focus_enable_ir_compensation(unit, enabled, error);
 }
 
 Op<gboolean> stop_focus(guint32 unit, GError **error) {
-  OPTICS_CO_REQUIRE(utils_validate_common_input(unit, error), FALSE);
-  OPTICS_CO_REQUIRE(utils_is_focus_supported(unit, error), FALSE);
+  if (const auto ok = co_await utils_validate_common_input(unit, error); !ok) co_return FALSE;
+  if (const auto ok = co_await utils_is_focus_supported(unit, error); !ok) co_return FALSE;
   co_return co_await opticsd_focus_stop_focus(unit, error);
 }
 
 Op<gboolean> get_focus_moving(guint32 unit, gboolean *moving, GError **error) {
-  OPTICS_CO_REQUIRE(utils_validate_common_input(unit, error), FALSE);
-  OPTICS_CO_REQUIRE(utils_is_focus_supported(unit, error), FALSE);
+  if (const auto ok = co_await utils_validate_common_input(unit, error); !ok) co_return FALSE;
+  if (const auto ok = co_await utils_is_focus_supported(unit, error); !ok) co_return FALSE;
   co_return co_await opticsd_focus_get_focus_moving(unit, moving, error);
 }
 
 // ---- FBC ----
 
 Op<gboolean> enable_FBC(guint32 unit, gboolean enabled, GError **error) {
-  OPTICS_CO_REQUIRE(utils_validate_common_input(unit, error), FALSE);
+  if (const auto ok = co_await utils_validate_common_input(unit, error); !ok) co_return FALSE;
   // FALSE is the daemon's "no" unless the read itself failed, which keeps its own error.
   optics::Owned<GError> failure;
   const gboolean supported = co_await opticsd_focus_get_FBC_supported(unit, optics::out(failure));
@@ -274,7 +287,7 @@ Op<gboolean> enable_FBC(guint32 unit, gboolean enabled, GError **error) {
                                 "FBC is not supported in opticsd");
     co_return FALSE;
   }
-  OPTICS_CO_REQUIRE(opticsd_focus_enable_FBC(unit, enabled, error), FALSE);
+  if (const auto ok = co_await opticsd_focus_enable_FBC(unit, enabled, error); !ok) co_return FALSE;
   // FBC changes the unit's maximum magnification, on which the zoom mapping rests.
   gdouble minimum = 0, maximum = 0;
   co_return co_await opticsd_zoom_update_magnification_limits(unit, &minimum, &maximum, error);
@@ -283,45 +296,45 @@ Op<gboolean> enable_FBC(guint32 unit, gboolean enabled, GError **error) {
 // ---- Day/night ----
 
 Op<gboolean> set_daynight_state(guint32 unit, gint32 state, GError **error) {
-  OPTICS_CO_REQUIRE(utils_validate_common_input(unit, error), FALSE);
+  if (const auto ok = co_await utils_validate_common_input(unit, error); !ok) co_return FALSE;
   if (!enum_utils_is_valid_daynight_state(state))
     co_return invalid_parameter("Invalid daynight state", error);
   co_return co_await opticsd_daynight_set_daynight_state(unit, state, error);
 }
 
 Op<gboolean> get_daynight_state(guint32 unit, OpticsDaynightState *state, GError **error) {
-  OPTICS_CO_REQUIRE(utils_validate_common_input(unit, error), FALSE);
+  if (const auto ok = co_await utils_validate_common_input(unit, error); !ok) co_return FALSE;
   co_return co_await opticsd_daynight_get_daynight_state(unit, state, error);
 }
 
 Op<gboolean> set_daynight_mode(guint32 unit, gint32 mode, GError **error) {
-  OPTICS_CO_REQUIRE(utils_validate_common_input(unit, error), FALSE);
+  if (const auto ok = co_await utils_validate_common_input(unit, error); !ok) co_return FALSE;
   if (!enum_utils_is_valid_daynight_mode(mode))
     co_return invalid_parameter("Invalid daynight mode", error);
   co_return co_await opticsd_daynight_set_daynight_mode(unit, mode, error);
 }
 
 Op<gboolean> get_daynight_mode(guint32 unit, OpticsDaynightMode *mode, GError **error) {
-  OPTICS_CO_REQUIRE(utils_validate_common_input(unit, error), FALSE);
+  if (const auto ok = co_await utils_validate_common_input(unit, error); !ok) co_return FALSE;
   co_return co_await opticsd_daynight_get_daynight_mode(unit, mode, error);
 }
 
 // The answer itself: FALSE with an empty error location means "no".
 Op<gboolean> is_daynight_controllable(guint32 unit, GError **error) {
-  OPTICS_CO_REQUIRE(utils_validate_common_input(unit, error), FALSE);
+  if (const auto ok = co_await utils_validate_common_input(unit, error); !ok) co_return FALSE;
   co_return co_await opticsd_is_daynight_controllable(unit, error);
 }
 
 // ---- Maintenance and status ----
 
 Op<gboolean> calibrate(guint32 unit, GError **error) {
-  OPTICS_CO_REQUIRE(utils_validate_common_input(unit, error), FALSE);
+  if (const auto ok = co_await utils_validate_common_input(unit, error); !ok) co_return FALSE;
   co_return co_await opticsd_optics_calibrate_optics(unit, error);
 }
 
 Op<gboolean> reset_positions(guint32 unit, gboolean selector_1, gboolean selector_2,
                              gboolean selector_3, gboolean selector_4, GError **error) {
-  OPTICS_CO_REQUIRE(utils_validate_common_input(unit, error), FALSE);
+  if (const auto ok = co_await utils_validate_common_input(unit, error); !ok) co_return FALSE;
   // Nothing selected is nothing to do; the index is still checked first.
   if (!selector_1 && !selector_2 && !selector_3 && !selector_4) co_return TRUE;
   co_return co_await opticsd_optics_reset_optics_positions(unit, selector_1, selector_2, selector_3,
@@ -329,12 +342,12 @@ Op<gboolean> reset_positions(guint32 unit, gboolean selector_1, gboolean selecto
 }
 
 Op<gboolean> get_camerablock_status(guint32 unit, gint32 *status, GError **error) {
-  OPTICS_CO_REQUIRE(utils_validate_common_input(unit, error), FALSE);
+  if (const auto ok = co_await utils_validate_common_input(unit, error); !ok) co_return FALSE;
   co_return co_await opticsd_optics_get_camerablock_status(unit, status, error);
 }
 
 Op<gboolean> get_reset_status(guint32 unit, OpticsResetStatus *status, GError **error) {
-  OPTICS_CO_REQUIRE(utils_validate_common_input(unit, error), FALSE);
+  if (const auto ok = co_await utils_validate_common_input(unit, error); !ok) co_return FALSE;
   co_return co_await opticsd_optics_get_reset_status(unit, status, error);
 }
 
@@ -342,7 +355,7 @@ Op<gboolean> get_reset_status(guint32 unit, OpticsResetStatus *status, GError **
 
 Op<gboolean> get_fov_limits(guint32 unit, gdouble *wide_horizontal, gdouble *wide_vertical,
                             gdouble *tele_horizontal, gdouble *tele_vertical, GError **error) {
-  OPTICS_CO_REQUIRE(utils_validate_common_input(unit, error), FALSE);
+  if (const auto ok = co_await utils_validate_common_input(unit, error); !ok) co_return FALSE;
   co_return co_await pixd_fov_get_fov_limits(unit, wide_horizontal, wide_vertical, tele_horizontal,
                                              tele_vertical, error);
 }

@@ -4,7 +4,7 @@
 # the layer order: a file includes only its own layer and those beneath it.
 # Usage: check_layers.sh <source tree>
 #   0 leaves:   optics.h, optics/validators.h, validators.h, optics_assert.h,
-#               owners/glib_owners.h
+#               common/glib_owners.h
 #   1 errors:   optics/error.h, optics_error
 #   2 calls:    optics/call.h, dbus_utils
 #   3 bindings: optics/opticsd.h, optics/pixd.h, dbus_opticsd, dbus_pixd, and
@@ -22,7 +22,7 @@ cd "$tree" || exit 1
 rank() {
   case "$1" in
     include/optics.h | include/optics/validators.h | src/validators.h | src/optics_assert.h | \
-      src/owners/glib_owners.h) echo 0 ;;
+      common/glib_owners.h) echo 0 ;;
     include/optics/error.h | src/optics_error.h | src/optics_error.cpp) echo 1 ;;
     include/optics/call.h | src/dbus_utils.h | src/dbus_utils.cpp | src/bus.h | src/bus.cpp | src/task.h | \
       src/op.h | src/exchange.h | src/exchange.cpp) echo 2 ;;
@@ -37,7 +37,7 @@ rank() {
 
 # The tree path of an include of `file`, or the name as written when none is found.
 resolve() {
-  for candidate in "$(dirname "$1")/$2" "include/$2" "src/$2" "src/owners/$2" "common/$2"; do
+  for candidate in "$(dirname "$1")/$2" "include/$2" "src/$2" "common/$2"; do
     if [ -f "$candidate" ]; then
       # Folds "include/optics/../optics.h" to "include/optics.h".
       (cd "$(dirname "$candidate")" && echo "$(pwd -P)/$(basename "$candidate")") |

@@ -211,7 +211,7 @@ Op<gint32> opticsd_optics_get_nbr_of_optics(GError **error) {
 Op<gboolean> opticsd_optics_get_capabilities(guint32 unit, OpticsCapabilities *capabilities,
                                              GError **error) {
   gint32 n = 0;
-  OPTICS_CO_REQUIRE(unit_count(unit, &n, error), FALSE);
+  if (const auto ok = co_await unit_count(unit, &n, error); !ok) co_return FALSE;
   OpticsCapabilities **slot = &capability_slots(n)[unit];
   if (auto *known = static_cast<const OpticsCapabilities *>(g_atomic_pointer_get(slot))) {
     *capabilities = *known;
@@ -279,10 +279,11 @@ Op<gboolean> opticsd_zoom_get_magnification(guint32 unit, gdouble *magnification
 Op<gboolean> opticsd_zoom_update_magnification_limits(guint32 unit, gdouble *min_magnification,
                                                       gdouble *max_magnification, GError **error) {
   gint32 count = 0;
-  OPTICS_CO_REQUIRE(unit_count(unit, &count, error), FALSE);
+  if (const auto ok = co_await unit_count(unit, &count, error); !ok) co_return FALSE;
   // A refused maximum (NaN included) leaves the cache as it was.
   gdouble maximum = 0;
-  OPTICS_CO_REQUIRE(read_double(unit, kMaxMagnification, nullptr, &maximum, error), FALSE);
+  if (const auto ok = co_await read_double(unit, kMaxMagnification, nullptr, &maximum, error); !ok)
+    co_return FALSE;
   // A later read replaces the entry (an FBC switch changes the maximum).
   gdouble *entry = &magnification_slots(count)[unit];
   if (optics::logging())
@@ -298,7 +299,7 @@ Op<gboolean> opticsd_zoom_get_magnification_limits(guint32 unit, gdouble *min_ma
                                                    gdouble *max_magnification, bool *cached,
                                                    GError **error) {
   gint32 count = 0;
-  OPTICS_CO_REQUIRE(unit_count(unit, &count, error), FALSE);
+  if (const auto ok = co_await unit_count(unit, &count, error); !ok) co_return FALSE;
   const gdouble *maxima = static_cast<const gdouble *>(g_atomic_pointer_get(&max_magnifications));
   const gdouble known = maxima != nullptr ? load_maximum(&maxima[unit]) : 0;
   *cached = known > 0;
@@ -378,8 +379,9 @@ Op<gboolean> opticsd_daynight_set_daynight_state(guint32 unit, gint32 state, GEr
 Op<gboolean> opticsd_daynight_get_daynight_state(guint32 unit, OpticsDaynightState *state,
                                                  GError **error) {
   gint32 value = 0;
-  OPTICS_CO_REQUIRE(
-      read_name(unit, kGetDayNight, enum_utils_string_to_daynight_state, &value, error), FALSE);
+  const gboolean named =
+      co_await read_name(unit, kGetDayNight, enum_utils_string_to_daynight_state, &value, error);
+  if (!named) co_return FALSE;
   *state = static_cast<OpticsDaynightState>(value);
   co_return TRUE;
 }
@@ -391,8 +393,9 @@ Op<gboolean> opticsd_daynight_set_daynight_mode(guint32 unit, gint32 mode, GErro
 Op<gboolean> opticsd_daynight_get_daynight_mode(guint32 unit, OpticsDaynightMode *mode,
                                                 GError **error) {
   gint32 value = 0;
-  OPTICS_CO_REQUIRE(
-      read_name(unit, kGetDayNightMode, enum_utils_string_to_daynight_mode, &value, error), FALSE);
+  const gboolean named =
+      co_await read_name(unit, kGetDayNightMode, enum_utils_string_to_daynight_mode, &value, error);
+  if (!named) co_return FALSE;
   *mode = static_cast<OpticsDaynightMode>(value);
   co_return TRUE;
 }
@@ -433,8 +436,9 @@ Op<gboolean> opticsd_optics_get_camerablock_status(guint32 unit, gint32 *status,
 Op<gboolean> opticsd_optics_get_reset_status(guint32 unit, OpticsResetStatus *status,
                                              GError **error) {
   gint32 value = 0;
-  OPTICS_CO_REQUIRE(read_name(unit, kResetStatus, enum_utils_string_to_reset_status, &value, error),
-                    FALSE);
+  const gboolean named =
+      co_await read_name(unit, kResetStatus, enum_utils_string_to_reset_status, &value, error);
+  if (!named) co_return FALSE;
   *status = static_cast<OpticsResetStatus>(value);
   co_return TRUE;
 }

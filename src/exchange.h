@@ -12,9 +12,9 @@
 #include <utility>
 
 #include "bus.h"
+#include "glib_owners.h"
 #include "op.h"
 #include "optics_error.h"
-#include "owners/glib_owners.h"
 
 namespace optics {
 

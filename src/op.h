@@ -91,15 +91,6 @@ class [[nodiscard]] Op {
   Handle handle_;
 };
 
-// Awaits `step` and ends the operation with `failure` when the step gives
-// false. GCC 12 miscompiles a co_await inside a condition (the coroutine's body
-// never runs), so every awaited check goes through a variable, here.
-#define OPTICS_CO_REQUIRE(step, failure)         \
-  do {                                           \
-    const auto optics_passed_ = co_await (step); \
-    if (!optics_passed_) co_return failure;      \
-  } while (0)
-
 // Carries `op` out in the calling thread, each exchange a blocking call.
 template <typename T>
 T block(Op<T> op);

@@ -36,19 +36,22 @@ Op<gboolean> utils_validate_common_input(guint32 unit, GError **error) {
 
 Op<gboolean> utils_is_zoom_supported(guint32 unit, GError **error) {
   OpticsCapabilities caps;
-  OPTICS_CO_REQUIRE(opticsd_optics_get_capabilities(unit, &caps, error), FALSE);
+  if (const auto ok = co_await opticsd_optics_get_capabilities(unit, &caps, error); !ok)
+    co_return FALSE;
   co_return require(caps.zoom_supported, "Zoom control is not provided", error);
 }
 
 Op<gboolean> utils_is_focus_supported(guint32 unit, GError **error) {
   OpticsCapabilities caps;
-  OPTICS_CO_REQUIRE(opticsd_optics_get_capabilities(unit, &caps, error), FALSE);
+  if (const auto ok = co_await opticsd_optics_get_capabilities(unit, &caps, error); !ok)
+    co_return FALSE;
   co_return require(caps.focus_supported, "Focus control is not provided", error);
 }
 
 Op<OpticsFocusMode> utils_get_supported_focus_mode(guint32 unit, GError **error) {
   OpticsCapabilities caps;
-  OPTICS_CO_REQUIRE(opticsd_optics_get_capabilities(unit, &caps, error), OPTICS_FOCUS_MODE_NONE);
+  if (const auto ok = co_await opticsd_optics_get_capabilities(unit, &caps, error); !ok)
+    co_return OPTICS_FOCUS_MODE_NONE;
   if (!require(caps.focus_supported, "Focus control is not provided", error))
     co_return OPTICS_FOCUS_MODE_NONE;
   if (caps.installation_focus_supported) co_return OPTICS_FOCUS_MODE_INSTALLATION;

@@ -16,6 +16,7 @@
 
 #include "glib_owners.h"
 #include "output.h"
+#include "public_functions.h"
 
 namespace opticsctl {
 
@@ -119,9 +120,11 @@ struct Slot {
 };
 
 // One asynchronous pair of the library, optics_X_async and optics_X_finish,
-// with the types of the out-values its finish gives.
+// with the types of the out-values its finish gives (read from its declaration).
+template <auto Async, auto Finish, typename Outs = optics::FinishOuts<Finish>>
+struct Pair;
 template <auto Async, auto Finish, typename... Outs>
-struct Pair {
+struct Pair<Async, Finish, std::tuple<Outs...>> {
   // Starts the call with `in` (the unit first, as the pair takes them). At
   // its end `fill(report, outs...)` puts the values into the slot's report,
   // or the slot takes the error.

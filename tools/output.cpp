@@ -15,6 +15,13 @@ OPTICS_OWNED_RELEASE(JsonNode, json_node_unref)
 
 namespace opticsctl {
 
+Value::Value() = default;
+Value::Value(const Value &) = default;
+Value::Value(Value &&) noexcept = default;
+Value &Value::operator=(const Value &) = default;
+Value &Value::operator=(Value &&) noexcept = default;
+Value::~Value() = default;
+
 Value Value::of_number(double v) {
   if (!std::isfinite(v)) return null();
   Value out;

@@ -27,6 +27,15 @@ struct Value {
   std::vector<std::pair<std::string, Value>> members;
   std::vector<Value> items;
 
+  // Declared, and defined in output.cpp: a pair of a member may need Value's
+  // constructors while Value is still being defined, which clang refuses.
+  Value();
+  Value(const Value &);
+  Value(Value &&) noexcept;
+  Value &operator=(const Value &);
+  Value &operator=(Value &&) noexcept;
+  ~Value();
+
   static Value null() { return Value(); }
   static Value of_number(double v);  // not finite: null, as JSON has no such number
   static Value of_integer(gint64 v);

@@ -125,15 +125,6 @@ class TaskDriver : public Driver {
   Owned<GCancellable> cancellable_;
 };
 
-template <typename T>
-T block(Op<T> op) {
-  BlockingDriver driver;
-  op.start(&driver);
-  // A blocking exchange never suspends, so the operation is at its end.
-  g_assert(op.done());
-  return op.result();
-}
-
 }  // namespace optics
 
 #endif  // OPTICS_EXCHANGE_H

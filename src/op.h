@@ -91,9 +91,18 @@ class [[nodiscard]] Op {
   Handle handle_;
 };
 
+// The driver that makes each exchange a blocking call in the caller's
+// thread (exchange.cpp); it holds nothing, so one serves every thread.
+Driver &blocking_driver();
+
 // Carries `op` out in the calling thread, each exchange a blocking call.
 template <typename T>
-T block(Op<T> op);
+T block(Op<T> op) {
+  op.start(&blocking_driver());
+  // A blocking exchange never suspends, so the operation is at its end.
+  g_assert(op.done());
+  return op.result();
+}
 
 }  // namespace optics
 

@@ -4,7 +4,6 @@
 #include "optics_utils.h"
 
 #include "dbus_opticsd.h"
-#include "exchange.h"
 #include "optics_assert.h"
 #include "optics_error.h"
 #include "validators.h"

@@ -136,6 +136,8 @@ class LineReader {
         usage(optics::out(e), "invalid --json value '%s' (pretty)", value.c_str());
     } else if (name == "wait") {
       line_.wait = true;
+    } else if (name == "debug") {
+      line_.debug = true;
     } else if (name == "help") {
       line_.help = true;
     } else if (name == "version") {

@@ -25,6 +25,7 @@ struct CommandLine {
   guint32 count = 0;          // watch: the readings to make; 0 for no end
   bool interval_given = false, count_given = false;
   bool help = false, version = false;
+  bool debug = false;              // --debug: the library's debug log on stderr
   std::string completion;          // --completion SHELL
   std::vector<std::string> words;  // the command and its arguments
   optics::Owned<GError> error;     // the first fault; the rest of the line is still read

@@ -84,8 +84,19 @@ int finish(const CommandLine &line, const Command *command, const Report &report
 
 }  // namespace
 
+// The library logs in the domain "liboptics"; its records go to stderr, so
+// that stdout keeps the data alone.
+void debug_log_on() {
+  const gchar *before = g_getenv("G_MESSAGES_DEBUG");
+  const std::string domains =
+      before != nullptr && *before != '\0' ? std::string(before) + " liboptics" : "liboptics";
+  g_setenv("G_MESSAGES_DEBUG", domains.c_str(), TRUE);
+  g_log_writer_default_set_use_stderr(TRUE);
+}
+
 int main(int argc, char **argv) {
   CommandLine line = parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
+  if (line.debug) debug_log_on();
   Report report;
   optics::Owned<GError> error;
   const Command *command = check_line(line, optics::out(error));

@@ -126,13 +126,77 @@ TEST_F(CtlHandlerTest, StatusKeepsReadingPastAFailedDaynightState) {
   EXPECT_EQ(doc.member("fov")->members.size(), 4u);  // read after the failure
 }
 
+// Lets the deadline of `run` pass once the program has nothing left to do
+// but wait for the answers the simulator holds: round trips to the simulator
+// (a Ping goes after every call sent before it, and its answer after theirs)
+// until two in a row find no new call. So it falls on that event, however
+// slowly this process runs; the run's own clock is only the cap.
+class DeadlineWhenSettled {
+ public:
+  DeadlineWhenSettled(optics_sim::Simulator &sim, const opticsctl::Run &run)
+      : sim_(sim),
+        run_(run),
+        bus_(g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, nullptr)),
+        context_(g_main_context_ref_thread_default()),
+        mine_(g_cancellable_new()) {
+    schedule();
+  }
+  ~DeadlineWhenSettled() {
+    g_cancellable_cancel(mine_.get());
+    while (pinging_) g_main_context_iteration(context_.get(), TRUE);
+    if (idle_) g_source_destroy(idle_.get());
+  }
+  bool fired() const { return fired_; }
+
+ private:
+  // After everything of the default priority: the answers' follow-ups first.
+  void schedule() {
+    idle_.reset(g_idle_source_new());
+    g_source_set_priority(idle_.get(), G_PRIORITY_LOW);
+    g_source_set_callback(idle_.get(), round, this, nullptr);
+    g_source_attach(idle_.get(), context_.get());
+  }
+  static gboolean round(gpointer self) {
+    auto *d = static_cast<DeadlineWhenSettled *>(self);
+    d->idle_.reset();
+    const size_t seen = d->sim_.calls().size() - d->sim_.count(kPing);
+    d->unchanged_ = seen == d->seen_ ? d->unchanged_ + 1 : 0;
+    d->seen_ = seen;
+    if (d->unchanged_ == 2) {
+      d->fired_ = true;
+      g_cancellable_cancel(d->run_.cancellable());
+      return G_SOURCE_REMOVE;
+    }
+    d->pinging_ = true;
+    g_dbus_connection_call(d->bus_.get(), "com.vorn.Optics2", "/", "org.freedesktop.DBus.Peer",
+                           "Ping", nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, -1, d->mine_.get(),
+                           pinged, d);
+    return G_SOURCE_REMOVE;
+  }
+  static void pinged(GObject *bus, GAsyncResult *result, gpointer self) {
+    auto *d = static_cast<DeadlineWhenSettled *>(self);
+    d->pinging_ = false;
+    optics::Owned<GVariant>(g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr));
+    if (!g_cancellable_is_cancelled(d->mine_.get())) d->schedule();
+  }
+
+  inline static const Match kPing = Match::method("org.freedesktop.DBus.Peer", "Ping");
+  optics_sim::Simulator &sim_;
+  const opticsctl::Run &run_;
+  optics::Owned<GDBusConnection> bus_;
+  optics::Owned<GMainContext> context_;
+  optics::Owned<GCancellable> mine_;
+  optics::Owned<GSource> idle_;
+  bool pinging_ = false, fired_ = false;
+  size_t seen_ = 0;
+  int unchanged_ = -1;
+};
+
 // status starts its reads at once: one read whose answer never comes times
 // out in its place at the deadline, and every read after it is still in.
 // One call at a time (the blocking way), the same held answer stalls them all.
 TEST_F(CtlHandlerTest, StatusReadsAtOnceAndAHeldAnswerTimesOutInItsPlace) {
   start_sim(Device::with_units(1));
-  // The capabilities in the cache first, so that the deadline falls on the
-  // reads after them however slowly this process runs (valgrind).
   OpticsCapabilities caps;
   ErrorSlot unread;
   ASSERT_TRUE(optics_get_capabilities(0, &caps, &unread));
@@ -148,19 +212,22 @@ TEST_F(CtlHandlerTest, StatusReadsAtOnceAndAHeldAnswerTimesOutInItsPlace) {
         "margin_dioptres", "daynight", "camblock_status", "reset_status", "fov"}},
   };
   for (const Row &row : rows) {
-    opticsctl::Run run(2);
+    // Far beyond any pace: the deadline passes when the reads have settled.
+    opticsctl::Run run(120);
     run.one_at_a_time = row.one_at_a_time;
+    DeadlineWhenSettled deadline(sim(), run);
     opticsctl::Context c;
     c.run = &run;
     opticsctl::Report r;
     r.unit = 0u;
     optics::Owned<GError> e;
     ASSERT_TRUE(opticsctl::cmd_status(c, {}, r, optics::out(e)));
+    EXPECT_TRUE(deadline.fired()) << "the reads did not settle within " << run.seconds() << " s";
     std::vector<std::string> timed_out;
     for (const opticsctl::Field &f : r.fields())
       if (f.kind == opticsctl::Field::Kind::TimedOut) {
         timed_out.push_back(f.key);
-        EXPECT_EQ(f.text, "timed out after 2 s");
+        EXPECT_EQ(f.text, "timed out after 120 s");
       }
     EXPECT_EQ(timed_out, row.timed_out) << row.one_at_a_time;
     EXPECT_EQ(r.exit_status(), 1);
@@ -169,7 +236,7 @@ TEST_F(CtlHandlerTest, StatusReadsAtOnceAndAHeldAnswerTimesOutInItsPlace) {
     ASSERT_NE(failed, nullptr);
     ASSERT_NE(failed->member("zoom"), nullptr);
     EXPECT_EQ(opticsctl::to_json(*failed->member("zoom"), false),
-              R"({"domain":"opticsctl-error-quark","code":4,"message":"timed out after 2 s"})");
+              R"({"domain":"opticsctl-error-quark","code":4,"message":"timed out after 120 s"})");
     if (!row.one_at_a_time) {
       // Everything after the held read arrived and was answered.
       EXPECT_EQ(sim().count(kGetMany), 1u);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bus_fixture.h"
 #include "command_table.h"
 #include "glib_owners.h"
 #include "optics.h"
@@ -863,7 +864,7 @@ TEST_F(CtlTest, StopHaltsTheZoomAndEndsAWait) {
   optics::Owned<GSubprocess> waiting(g_subprocess_launcher_spawn(
       launcher.get(), nullptr, OPTICSCTL_FILE, "zoom", "set", "1", "--wait", "--json", nullptr));
   ASSERT_NE(waiting, nullptr);
-  for (int i = 0; i < 500 && count("SetMagnification (10.0,)") == 0; i++) g_usleep(10000);
+  poll_until([&] { return count("SetMagnification (10.0,)") > 0; });
   ASSERT_EQ(count("SetMagnification (10.0,)"), 1u);
   EXPECT_EQ(ctl({"zoom-stop"}).status, 0);
   double stopped = zoom_of(ctl({"zoom", "--json"}));
@@ -900,7 +901,8 @@ TEST_F(CtlTest, WaitGivesUpAtItsTimeoutOrTheDeadline) {
     args.insert(args.end(), row.options.begin(), row.options.end());
     const gint64 began = g_get_monotonic_time();
     Ran ran = ctl(args);
-    EXPECT_LT(g_get_monotonic_time() - began, 5 * G_USEC_PER_SEC) << row.options[1];
+    // Long before the zoom arrives or the 20 s wait would end, on any machine.
+    EXPECT_LT(g_get_monotonic_time() - began, 15 * G_USEC_PER_SEC) << row.options[1];
     EXPECT_EQ(ran.status, 1);
     EXPECT_EQ(ran.out, "");
     const std::string prefix =

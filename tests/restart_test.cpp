@@ -181,7 +181,7 @@ TEST_P(BusRestartTest, NextCallAfterTheBusComesBackSucceeds) {
     ErrorSlot pending;
     gboolean answered = TRUE;
     std::thread caller([&] { answered = optics_get_capabilities(1, &caps, &pending); });
-    for (int i = 0; i < 500 && sim_->count(second) == 0; i++) g_usleep(10000);
+    poll_until([&] { return sim_->count(second) > 0; });
     ASSERT_EQ(sim_->count(second), 1u);
     kill_bus();
     caller.join();
@@ -193,8 +193,7 @@ TEST_P(BusRestartTest, NextCallAfterTheBusComesBackSucceeds) {
   }
   // GDBus's worker sees the end of the stream a moment later (long under
   // valgrind); until then a call on the held connection fails as a call.
-  for (int i = 0; i < 500 && held_ && !g_dbus_connection_is_closed(held_.get()); i++)
-    g_usleep(10000);
+  poll_until([&] { return !held_ || g_dbus_connection_is_closed(held_.get()); });
   // While the bus is away, a call fails and says why: no connection, or, on
   // a connection GDBus has not yet seen closed, a failed call.
   EXPECT_FALSE(optics_get_capabilities(1, &caps, &err));
@@ -214,7 +213,7 @@ TEST_P(BusRestartTest, NextCallAfterTheBusComesBackSucceeds) {
   // released connection a moment later, so one may still be closing).
   const size_t fds = open_fds();
   for (int i = 0; i < 20; i++) EXPECT_TRUE(zoom_reads(0.0));
-  for (int i = 0; i < 100 && open_fds() > fds + 1; i++) g_usleep(50000);
+  poll_until([&] { return open_fds() <= fds + 1; });
   EXPECT_LE(open_fds(), fds + 1);
 }
 

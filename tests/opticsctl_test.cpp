@@ -896,9 +896,9 @@ TEST_F(CtlTest, WaitGivesUpAtItsTimeoutOrTheDeadline) {
   };
   // The deadline counts from the start, the zoom set included: long enough
   // for that on a loaded machine, so that it falls in the wait.
-  for (const Row &row : {Row{{"--wait-timeout", "0.3"}, 1, "0.3"},
-                         Row{{"--wait-timeout", "20", "--timeout", "3"}, 4, "3"},
-                         Row{{"--timeout", "3"}, 4, "3"}}) {
+  for (const Row &row :
+       {Row{{"--wait-timeout", "0.3"}, 1, "0.3"},
+        Row{{"--wait-timeout", "20", "--timeout", "3"}, 4, "3"}, Row{{"--timeout", "3"}, 4, "3"}}) {
     Strings args{"zoom", "set", "1", "--wait"};
     args.insert(args.end(), row.options.begin(), row.options.end());
     const gint64 began = g_get_monotonic_time();

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // The system-bus connection of one exchange: the process's shared connection
-// as GLib hands it out, a fresh one when that is closed, and a bound on every
-// connect. Stands on the error layer only.
+// as GLib hands it out, a fresh one when that is closed, a bound on every
+// connect, the library's own main context where work shared between callers
+// runs, and the refusal of a forked child. Stands on the error layer only.
 #ifndef OPTICS_BUS_H
 #define OPTICS_BUS_H
 
@@ -22,14 +23,25 @@ constexpr gint kConnectTimeoutMs = 25000;
 Owned<GDBusConnection> system_bus(GError **error);
 
 // For an asynchronous exchange: `ready` gets a connection (a new reference of
-// its own) or the connect's error. At once, in this call, when the shared
-// connection (or, the shared one being closed, a fresh one) is alive; else
-// once a connect started here ends, from the main context that was the
-// thread's default when this was called. Connects that overlap are made once.
-// A cancelled `cancellable` ends the wait at once with G_IO_ERROR_CANCELLED.
-// Borrows GLib's worker thread only to connect, as GDBus does.
+// its own) or the connect's error. At once, in this call, when a live
+// connection is known; else from the main context that was the thread's
+// default when this was called, once the connect ends, its own
+// kConnectTimeoutMs pass, or `cancellable` is cancelled (G_IO_ERROR_CANCELLED).
+// The connect itself runs in the library's own context, made once for all who
+// wait meanwhile, so no caller's main context has to be iterated for another.
 using ConnectionReady = void (*)(gpointer waiter, Owned<GDBusConnection> bus, const GError *error);
 void connection_async(GCancellable *cancellable, ConnectionReady ready, gpointer waiter);
+
+// The library's own main context, iterated by a thread of its own started on
+// first use: the timers of the connects, the shared connect and the calls sent
+// for the queue run here, never in a caller's context.
+GMainContext *own_context();
+
+// True in a child forked from a process whose GDBus thread was running: GLib's
+// D-Bus does not work there until exec. Then every exchange fails at once, by
+// `refuse_in_forked_child`, with code OPTICS_ERROR_DBUS_CONNECTION.
+bool in_forked_child();
+void refuse_in_forked_child(GError **error);
 
 // The system bus's address as GLib resolves it, for messages; "" when none.
 Owned<gchar> system_bus_address();

@@ -10,6 +10,7 @@
 #include "dbus_pixd.h"
 #include "dbus_utils.h"
 #include "enum_utils.h"
+#include "log.h"
 #include "optics_assert.h"
 #include "validators.h"
 
@@ -198,9 +199,12 @@ Op<gint32> opticsd_optics_get_nbr_of_optics(GError **error) {
   if (!reply) co_return -1;
   const gint32 count = count_units(reply.get(), error);
   // A daemon that lists no unit yet (as at boot) is asked again next time.
+  if (count == 0 && optics::logging())
+    optics::log_event("cache-drop", "the optics daemon lists no unit yet: not kept, asked again");
   if (count <= 0) co_return count;
   // Two first discoveries may race; the count stored first is the one kept.
-  g_atomic_int_compare_and_exchange(&nbr_of_optics, -1, count);
+  if (g_atomic_int_compare_and_exchange(&nbr_of_optics, -1, count) && optics::logging())
+    optics::log_event("cache-fill", "%d units found by the optics daemon's object manager", count);
   co_return g_atomic_int_get(&nbr_of_optics);
 }
 
@@ -232,6 +236,12 @@ Op<gboolean> opticsd_optics_get_capabilities(guint32 unit, OpticsCapabilities *c
   record->continuous_focus_supported = mode == OPTICS_FOCUS_MODE_CONTINUOUS;
   record->installation_focus_supported = mode == OPTICS_FOCUS_MODE_INSTALLATION;
   record->autofocus_supported = record->focus_supported;
+  if (optics::logging())
+    optics::log_event("cache-fill", "capabilities of unit %u: zoom %s, focus %s", unit,
+                      zoom ? "yes" : "no",
+                      mode == OPTICS_FOCUS_MODE_CONTINUOUS     ? "continuous"
+                      : mode == OPTICS_FOCUS_MODE_INSTALLATION ? "installation"
+                                                               : "no");
   *capabilities = *publish_capabilities(slot, std::move(record));
   co_return TRUE;
 }
@@ -274,7 +284,11 @@ Op<gboolean> opticsd_zoom_update_magnification_limits(guint32 unit, gdouble *min
   gdouble maximum = 0;
   OPTICS_CO_REQUIRE(read_double(unit, kMaxMagnification, nullptr, &maximum, error), FALSE);
   // A later read replaces the entry (an FBC switch changes the maximum).
-  store_maximum(&magnification_slots(count)[unit], maximum);
+  gdouble *entry = &magnification_slots(count)[unit];
+  if (optics::logging())
+    optics::log_event("cache-fill", "maximum magnification of unit %u: %g (was %g)", unit, maximum,
+                      load_maximum(entry));
+  store_maximum(entry, maximum);
   *min_magnification = 1.0;
   *max_magnification = maximum;
   co_return TRUE;

@@ -1,8 +1,18 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // The two ways an exchange is carried out. Both send the same call with the
 // library's fixed settings (no reply type, no flags, the default timeout)
-// and report failures alike; the task driver also passes its cancellable.
+// and report failures alike; the task driver also passes its cancellable and
+// keeps its calls on a connection below kMaxInFlight.
 #include "exchange.h"
+
+#include <algorithm>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "log.h"
 
 namespace optics {
 
@@ -10,6 +20,11 @@ namespace {
 
 constexpr gchar kOpticsdName[] = "com.vorn.Optics2";
 constexpr gchar kRequestLost[] = "com.vorn.Error.RequestLost";
+
+// The bus library's default call timeout, after which a call that had no
+// reply no longer holds its place at the bus; a little more, so its own
+// time-out comes first.
+constexpr gint64 kReplyGoneUs = 26 * G_USEC_PER_SEC;
 
 bool is_request_lost(const GError *call_error) {
   if (call_error == nullptr || !g_dbus_error_is_remote_error(call_error)) return false;
@@ -24,6 +39,15 @@ bool is_cancelled(const GError *error) {
 void fail_call(const GError *call_error, GError **error) {
   set_detailed_optics_error(error, OPTICS_ERROR_DBUS_CALL,
                             call_error != nullptr ? call_error->message : "");
+}
+
+// What g_dbus_connection_call makes of a reply: its body ("()" for none), or
+// the error it carries.
+Owned<GVariant> reply_body(GDBusMessage *reply, GError **call_error) {
+  if (g_dbus_message_to_gerror(reply, call_error)) return nullptr;
+  GVariant *body = g_dbus_message_get_body(reply);
+  return Owned<GVariant>(body != nullptr ? g_variant_ref(body)
+                                         : g_variant_ref_sink(g_variant_new("()")));
 }
 
 }  // namespace
@@ -48,16 +72,29 @@ Exchange object_manager_exchange(GError **error) {
                   Owned<GVariant>(g_variant_ref_sink(g_variant_new("()"))), false, error);
 }
 
+// The method call an exchange sends; the parameters stay the exchange's, so
+// a repeat sends the very same value.
+Owned<GDBusMessage> method_call(const Exchange &x);
+
 // ---- Blocking ----
 
 bool BlockingDriver::start(Exchange &x, std::coroutine_handle<>) {
+  if (in_forked_child()) {
+    refuse_in_forked_child(x.error_);
+    return false;
+  }
   Owned<GDBusConnection> bus = system_bus(x.error_);
   if (!bus) return false;
   Owned<GError> call_error;
   auto call = [&] {
-    return Owned<GVariant>(g_dbus_connection_call_sync(
-        bus.get(), x.name_.get(), x.path_.get(), x.interface_, x.member_, x.parameters_.get(),
-        nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, out(call_error)));
+    const gint64 began = logging() ? g_get_monotonic_time() : -1;
+    Owned<GDBusMessage> message = method_call(x);
+    Owned<GDBusMessage> reply(g_dbus_connection_send_message_with_reply_sync(
+        bus.get(), message.get(), G_DBUS_SEND_MESSAGE_FLAGS_NONE, -1, nullptr, nullptr,
+        out(call_error)));
+    Owned<GVariant> body = reply ? reply_body(reply.get(), out(call_error)) : nullptr;
+    if (began >= 0) x.log(g_get_monotonic_time() - began, call_error.get());
+    return body;
   };
   x.reply_ = call();
   if (!x.reply_ && x.repeat_lost_ && is_request_lost(call_error.get())) {
@@ -68,9 +105,271 @@ bool BlockingDriver::start(Exchange &x, std::coroutine_handle<>) {
   return false;
 }
 
+void Exchange::log(gint64 microseconds, const GError *failure) const {
+  // A property's call names the property, which is what a reader looks for.
+  Owned<gchar> member;
+  if (g_str_equal(interface_, "org.freedesktop.DBus.Properties") && parameters_ &&
+      (g_variant_is_of_type(parameters_.get(), G_VARIANT_TYPE("(ss)")) ||
+       g_variant_is_of_type(parameters_.get(), G_VARIANT_TYPE("(ssv)")))) {
+    const gchar *owner = nullptr, *property = nullptr;
+    g_variant_get_child(parameters_.get(), 0, "&s", &owner);
+    g_variant_get_child(parameters_.get(), 1, "&s", &property);
+    member.reset(g_strdup_printf("%s %s.%s", member_, owner, property));
+  }
+  log_exchange(name_.get(), path_.get(), interface_, member ? member.get() : member_, microseconds,
+               failure);
+}
+
+Owned<GDBusMessage> method_call(const Exchange &x) {
+  Owned<GDBusMessage> message(
+      g_dbus_message_new_method_call(x.name_.get(), x.path_.get(), x.interface_, x.member_));
+  if (x.parameters_) g_dbus_message_set_body(message.get(), x.parameters_.get());
+  return message;
+}
+
+// ---- The calls of one connection awaiting replies, and those queued ----
+
+// Kept with the connection it counts for. A call holds its place from its
+// send until its reply reaches the connection (seen by a filter in GDBus's
+// thread, whether or not its caller's context is ever iterated again), its
+// time-out, or the connection's end; a cancelled call keeps it, since the
+// daemon still answers. Queued calls are sent from the library's context, in
+// the order they came, and their outcome hops to their caller's context.
+class Slots {
+ public:
+  static Slots &of(GDBusConnection *bus);
+
+  // Sends `x` now from the caller's context, or queues it.
+  void send(Exchange &x);
+  // The reply to `serial` came, or never will: its place is free.
+  void release(guint32 serial);
+  // A sent call's outcome, kept in it: the reply, or the failure.
+  static void take_outcome(Exchange &x, GAsyncResult *result);
+
+ private:
+  explicit Slots(GDBusConnection *bus) : bus_(bus) {}
+
+  void send_locked(Exchange &x, GAsyncReadyCallback callback);
+  void expire_locked();
+  void schedule_pump_locked();
+  void pump();
+
+  static GDBusMessage *filter(GDBusConnection *, GDBusMessage *message, gboolean incoming,
+                              gpointer self);
+  static gboolean queued_cancelled(GCancellable *, gpointer exchange);
+  static void replied_from_queue(GObject *, GAsyncResult *result, gpointer exchange);
+  static void conclude_in_caller(Exchange &x);
+
+  GDBusConnection *bus_;  // owns this
+  std::mutex lock_;
+  std::unordered_map<guint32, gint64> sent_;  // serial -> when sent
+  std::deque<Exchange *> queue_;
+  bool pump_pending_ = false;
+  Owned<GSource> timer_;  // in the library's context, while calls are queued
+};
+
+namespace {
+
+GQuark slots_quark() {
+  static gsize quark = 0;
+  if (g_once_init_enter(&quark))
+    g_once_init_leave(&quark, g_quark_from_static_string("liboptics-slots"));
+  return static_cast<GQuark>(quark);
+}
+
+}  // namespace
+
+void Slots::take_outcome(Exchange &x, GAsyncResult *result) {
+  x.answer_.reset(
+      g_dbus_connection_send_message_with_reply_finish(x.bus_.get(), result, out(x.failure_)));
+  // A cancelled call's reply is still to come: the filter frees its place then.
+  if (!is_cancelled(x.failure_.get())) of(x.bus_.get()).release(x.serial_);
+}
+
+Slots &Slots::of(GDBusConnection *bus) {
+  const GQuark key = slots_quark();
+  if (auto *known = static_cast<Slots *>(g_object_get_qdata(G_OBJECT(bus), key))) return *known;
+  auto *fresh = new Slots(bus);
+  auto release_slots = [](gpointer s) { delete static_cast<Slots *>(s); };
+  if (g_object_replace_qdata(G_OBJECT(bus), key, nullptr, fresh, release_slots, nullptr)) {
+    // No free function: the slots go with the connection, after its last filter call.
+    g_dbus_connection_add_filter(bus, filter, fresh, nullptr);
+    return *fresh;
+  }
+  delete fresh;  // another thread was first
+  return *static_cast<Slots *>(g_object_get_qdata(G_OBJECT(bus), key));
+}
+
+void Slots::send(Exchange &x) {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (queue_.empty() && sent_.size() < kMaxInFlight) {
+    send_locked(x, TaskDriver::replied);
+    return;
+  }
+  x.context_.reset(g_main_context_ref_thread_default());
+  queue_.push_back(&x);
+  if (logging())
+    log_event("queue", "%s.%s to %s queued: %zu calls await replies on this connection, %zu wait",
+              x.interface_, x.member_, x.name_.get(), sent_.size(), queue_.size());
+  if (GCancellable *cancellable = x.task_->cancellable()) {
+    x.queued_cancel_.reset(g_cancellable_source_new(cancellable));
+    g_source_set_callback(x.queued_cancel_.get(), G_SOURCE_FUNC(queued_cancelled), &x, nullptr);
+    g_source_attach(x.queued_cancel_.get(), x.context_.get());
+  }
+  if (!timer_) {
+    // Also frees the places of calls whose replies never come.
+    timer_.reset(g_timeout_source_new(1000));
+    g_source_set_callback(
+        timer_.get(),
+        [](gpointer bus) -> gboolean {
+          Slots::of(G_DBUS_CONNECTION(bus)).pump();
+          return G_SOURCE_CONTINUE;
+        },
+        g_object_ref(bus_), g_object_unref);
+    g_source_attach(timer_.get(), own_context());
+  }
+}
+
+// The reply comes to the thread-default context of the thread sending.
+void Slots::send_locked(Exchange &x, GAsyncReadyCallback callback) {
+  Owned<GDBusMessage> message = method_call(x);
+  guint32 serial = 0;
+  // Under the lock, so the filter cannot see the reply before its serial is known.
+  g_dbus_connection_send_message_with_reply(bus_, message.get(), G_DBUS_SEND_MESSAGE_FLAGS_NONE, -1,
+                                            &serial, x.task_->cancellable(), callback, &x);
+  x.serial_ = serial;
+  x.sent_at_ = logging() ? g_get_monotonic_time() : -1;
+  // Not sent (cancelled, or the connection closed): the callback tells the caller.
+  if (serial != 0) sent_.emplace(serial, g_get_monotonic_time());
+}
+
+void Slots::release(guint32 serial) {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (sent_.erase(serial) != 0 && !queue_.empty()) schedule_pump_locked();
+}
+
+void Slots::expire_locked() {
+  const bool closed = g_dbus_connection_is_closed(bus_);
+  const gint64 now = g_get_monotonic_time();
+  for (auto it = sent_.begin(); it != sent_.end();)
+    it = closed || now - it->second > kReplyGoneUs ? sent_.erase(it) : std::next(it);
+}
+
+void Slots::schedule_pump_locked() {
+  if (pump_pending_) return;
+  pump_pending_ = true;
+  Owned<GSource> source(g_idle_source_new());
+  g_source_set_callback(
+      source.get(),
+      [](gpointer bus) -> gboolean {
+        Slots::of(G_DBUS_CONNECTION(bus)).pump();
+        return G_SOURCE_REMOVE;
+      },
+      g_object_ref(bus_), g_object_unref);
+  g_source_attach(source.get(), own_context());
+}
+
+// In the library's context.
+void Slots::pump() {
+  std::vector<Exchange *> cancelled;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    pump_pending_ = false;
+    expire_locked();
+    while (!queue_.empty() && sent_.size() < kMaxInFlight) {
+      Exchange *x = queue_.front();
+      queue_.pop_front();
+      // Its cancellation is the send's from now on.
+      if (x->queued_cancel_) g_source_destroy(x->queued_cancel_.get());
+      if (g_cancellable_is_cancelled(x->task_->cancellable()))
+        cancelled.push_back(x);
+      else
+        send_locked(*x, replied_from_queue);
+      if (logging())
+        log_event("queue", "%s.%s to %s taken from the queue: %zu calls wait", x->interface_,
+                  x->member_, x->name_.get(), queue_.size());
+    }
+    if (queue_.empty() && timer_) {
+      g_source_destroy(timer_.get());
+      timer_.reset();
+    }
+  }
+  for (Exchange *x : cancelled) {
+    g_set_error_literal(out(x->failure_), G_IO_ERROR, G_IO_ERROR_CANCELLED,
+                        "Operation was cancelled");
+    Owned<GSource> hop(g_idle_source_new());
+    g_source_set_callback(
+        hop.get(),
+        [](gpointer e) -> gboolean {
+          conclude_in_caller(*static_cast<Exchange *>(e));
+          return G_SOURCE_REMOVE;
+        },
+        x, nullptr);
+    g_source_attach(hop.get(), x->context_.get());
+  }
+}
+
+// In GDBus's thread, for every message the connection receives.
+GDBusMessage *Slots::filter(GDBusConnection *, GDBusMessage *message, gboolean incoming,
+                            gpointer self) {
+  if (!incoming) return message;
+  const GDBusMessageType type = g_dbus_message_get_message_type(message);
+  if (type == G_DBUS_MESSAGE_TYPE_METHOD_RETURN || type == G_DBUS_MESSAGE_TYPE_ERROR)
+    static_cast<Slots *>(self)->release(g_dbus_message_get_reply_serial(message));
+  return message;
+}
+
+// In the caller's context: a queued call's cancellable fired before its send.
+gboolean Slots::queued_cancelled(GCancellable *, gpointer data) {
+  auto &x = *static_cast<Exchange *>(data);
+  Slots &slots = of(x.bus_.get());
+  {
+    std::lock_guard<std::mutex> hold(slots.lock_);
+    auto it = std::find(slots.queue_.begin(), slots.queue_.end(), &x);
+    // Gone already: taken for its send, which now sees the cancellation.
+    if (it == slots.queue_.end()) return G_SOURCE_REMOVE;
+    slots.queue_.erase(it);
+  }
+  g_set_error_literal(out(x.failure_), G_IO_ERROR, G_IO_ERROR_CANCELLED, "Operation was cancelled");
+  if (logging())
+    log_event("queue", "%s.%s to %s cancelled while queued: not sent", x.interface_, x.member_,
+              x.name_.get());
+  conclude_in_caller(x);
+  return G_SOURCE_REMOVE;
+}
+
+// In the library's context: the reply of a call sent from the queue.
+void Slots::replied_from_queue(GObject *, GAsyncResult *result, gpointer data) {
+  auto &x = *static_cast<Exchange *>(data);
+  take_outcome(x, result);
+  Owned<GSource> hop(g_idle_source_new());
+  g_source_set_callback(
+      hop.get(),
+      [](gpointer e) -> gboolean {
+        conclude_in_caller(*static_cast<Exchange *>(e));
+        return G_SOURCE_REMOVE;
+      },
+      &x, nullptr);
+  g_source_attach(hop.get(), x.context_.get());
+}
+
+// Being dispatched in it, this thread owns the caller's context; it is the
+// thread-default meanwhile, so that a repeat or the next exchange replies there.
+void Slots::conclude_in_caller(Exchange &x) {
+  Owned<GMainContext> context = std::move(x.context_);
+  x.queued_cancel_.reset();
+  g_main_context_push_thread_default(context.get());
+  x.task_->conclude(x);  // may end the exchange
+  g_main_context_pop_thread_default(context.get());
+}
+
 // ---- Through a task ----
 
 bool TaskDriver::start(Exchange &x, std::coroutine_handle<> waiting) {
+  if (in_forked_child()) {
+    refuse_in_forked_child(x.error_);
+    return false;
+  }
   // Cancelled before this exchange: it is not sent.
   if (g_cancellable_set_error_if_cancelled(cancellable(), x.error_)) return false;
   x.task_ = this;
@@ -105,20 +404,24 @@ void TaskDriver::not_connected(Exchange &x, const GError *connect_error) {
   resume(x);
 }
 
-void TaskDriver::send(Exchange &x) {
-  g_dbus_connection_call(x.bus_.get(), x.name_.get(), x.path_.get(), x.interface_, x.member_,
-                         x.parameters_.get(), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, cancellable(),
-                         replied, &x);
-}
+void TaskDriver::send(Exchange &x) { Slots::of(x.bus_.get()).send(x); }
 
 void TaskDriver::replied(GObject *, GAsyncResult *result, gpointer data) {
   auto &x = *static_cast<Exchange *>(data);
-  Owned<GError> call_error;
-  x.reply_.reset(g_dbus_connection_call_finish(x.bus_.get(), result, out(call_error)));
+  Slots::take_outcome(x, result);
+  x.task_->conclude(x);
+}
+
+void TaskDriver::conclude(Exchange &x) {
+  Owned<GError> call_error = std::move(x.failure_);
+  if (x.answer_) x.reply_ = reply_body(x.answer_.get(), out(call_error));
+  x.answer_.reset();
+  if (x.sent_at_ >= 0)
+    x.log(g_get_monotonic_time() - std::exchange(x.sent_at_, -1), call_error.get());
   if (!x.reply_ && x.repeat_lost_ && !x.repeated_ && is_request_lost(call_error.get())) {
     x.repeated_ = true;
-    if (!g_cancellable_set_error_if_cancelled(x.task_->cancellable(), x.error_)) {
-      x.task_->send(x);
+    if (!g_cancellable_set_error_if_cancelled(cancellable(), x.error_)) {
+      send(x);
       return;
     }
   } else if (!x.reply_ && is_cancelled(call_error.get())) {

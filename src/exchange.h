@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // One exchange with a daemon as an awaitable step, and the two drivers that
 // carry it out: in place with a blocking call, or through a GTask with
-// g_dbus_connection_call, resumed in the caller's main context.
+// g_dbus_connection_send_message_with_reply, resumed in the caller's main
+// context, at most kMaxInFlight of them awaiting replies on one connection.
 #ifndef OPTICS_EXCHANGE_H
 #define OPTICS_EXCHANGE_H
 
@@ -16,6 +17,11 @@
 #include "owners/glib_owners.h"
 
 namespace optics {
+
+// How many of the library's asynchronous calls may await their replies on one
+// connection at once; later ones wait in the library, in order. The bus allows
+// 128 per connection, and the rest is left to the application's own calls.
+constexpr gsize kMaxInFlight = 64;
 
 // One D-Bus call and its outcome: the reply, or the error set into the
 // operation's error location (OPTICS_ERROR_DBUS_CONNECTION,
@@ -44,10 +50,14 @@ class Exchange {
   }
   // The reply, or nullptr with the error set.
   Owned<GVariant> await_resume() { return std::move(reply_); }
+  // A record of the debug log for one send of it.
+  void log(gint64 microseconds, const GError *failure) const;
 
  private:
   friend class BlockingDriver;
   friend class TaskDriver;
+  friend class Slots;
+  friend Owned<GDBusMessage> method_call(const Exchange &x);
 
   Owned<gchar> name_, path_;
   const gchar *interface_, *member_;
@@ -61,6 +71,12 @@ class Exchange {
   std::coroutine_handle<> waiting_;
   Owned<GDBusConnection> bus_;
   bool repeated_ = false;
+  guint32 serial_ = 0;            // of the message sent, while it awaits its reply
+  gint64 sent_at_ = -1;           // when, while the debug log is on
+  Owned<GDBusMessage> answer_;    // the reply message, or
+  Owned<GError> failure_;         // why there is none, as the bus library said it
+  Owned<GMainContext> context_;   // the caller's, while queued or answered through the queue
+  Owned<GSource> queued_cancel_;  // in `context_`, while queued
 };
 
 // An exchange with the optics daemon at the unit's object.
@@ -79,9 +95,10 @@ class BlockingDriver final : public Driver {
   bool start(Exchange &exchange, std::coroutine_handle<> waiting) override;
 };
 
-// Each exchange through g_dbus_connection_call, the operation resumed from
-// its reply in the thread-default main context of the thread that started
-// it. Checks the cancellable before each exchange and passes it to each.
+// Each exchange through g_dbus_connection_send_message_with_reply, the
+// operation resumed from its reply in the thread-default main context of the
+// thread that started it. Checks the cancellable before each exchange and
+// passes it to each; a call cancelled while it waits in the queue is not sent.
 class TaskDriver : public Driver {
  public:
   bool start(Exchange &exchange, std::coroutine_handle<> waiting) override;
@@ -90,6 +107,9 @@ class TaskDriver : public Driver {
   // What the connection layer hands back for an exchange that waited.
   void connected(Exchange &exchange, GDBusConnection *bus);
   void not_connected(Exchange &exchange, const GError *connect_error);
+  // The exchange's outcome is in it: read it, repeat or resume. In the
+  // caller's context.
+  void conclude(Exchange &exchange);
 
  protected:
   explicit TaskDriver(GCancellable *cancellable)
@@ -99,6 +119,7 @@ class TaskDriver : public Driver {
  private:
   void send(Exchange &exchange);
   static void replied(GObject *source, GAsyncResult *result, gpointer exchange);
+  friend class Slots;
   static void resume(Exchange &exchange);
 
   Owned<GCancellable> cancellable_;

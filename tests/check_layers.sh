@@ -5,7 +5,7 @@
 # Usage: check_layers.sh <source tree>
 #   0 leaves:   optics.h, optics/validators.h, validators.h, optics_assert.h,
 #               owners/glib_owners.h
-#   1 errors:   optics/error.h, optics_error
+#   1 errors:   optics/error.h, optics_error, and the debug log
 #   2 calls:    optics/call.h, dbus_utils
 #   3 bindings: optics/opticsd.h, optics/pixd.h, dbus_opticsd, dbus_pixd, and
 #               beside them optics/enumerations.h, enum_utils
@@ -21,7 +21,7 @@ rank() {
   case "$1" in
     include/optics.h | include/optics/validators.h | src/validators.h | src/optics_assert.h | \
       src/owners/glib_owners.h) echo 0 ;;
-    include/optics/error.h | src/optics_error.h | src/optics_error.cpp) echo 1 ;;
+    include/optics/error.h | src/optics_error.h | src/optics_error.cpp | src/log.h | src/log.cpp) echo 1 ;;
     include/optics/call.h | src/dbus_utils.h | src/dbus_utils.cpp | src/bus.h | src/bus.cpp | src/task.h | \
       src/op.h | src/exchange.h | src/exchange.cpp) echo 2 ;;
     include/optics/opticsd.h | include/optics/pixd.h | src/dbus_opticsd.h | src/dbus_opticsd.cpp | \

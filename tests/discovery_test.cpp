@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Unit discovery and the capability record: what is asked, what is cached.
+#include <functional>
+
 #include "bus_fixture.h"
 #include "glib_owners.h"
 #include "members.h"
@@ -173,6 +175,51 @@ TEST_F(DiscoveryTest, NoBusConnectionIsCodeOne) {
   ASSERT_NE(bus_error, nullptr);
   EXPECT_TRUE(IsOpticsError(err.get(), OPTICS_ERROR_DBUS_CONNECTION, std::string("Failed to obtain dbus connection: ") + bus_error->message));
 }
+
+// The lower-layer functions that index the caches stop at a failed discovery
+// with its error: no cache is made, nothing else is asked.
+struct IndexedCase {
+  const char *name;
+  std::function<gboolean(GError **)> call;
+};
+
+void PrintTo(const IndexedCase &c, std::ostream *os) { *os << c.name; }
+
+class FailedDiscoveryTest : public BusTest, public ::testing::WithParamInterface<IndexedCase> {};
+
+TEST_P(FailedDiscoveryTest, IndexedBindingsStopWithTheDiscoverysError) {
+  start_sim(Device::with_units(2));
+  sim().script(kManagedObjects, {Answer::error("com.vorn.Error.Busy", "busy")});
+  ErrorSlot err;
+  EXPECT_FALSE(GetParam().call(&err));
+  EXPECT_TRUE(IsOpticsError(err.get(), OPTICS_ERROR_DBUS_CALL,
+                            "Error when making dbus call: GDBus.Error:com.vorn.Error.Busy: busy"));
+  EXPECT_EQ(capabilities_list, nullptr);
+  EXPECT_EQ(max_magnifications, nullptr);
+  const auto calls = sim().calls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_TRUE(kManagedObjects.matches(calls[0]));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bindings, FailedDiscoveryTest,
+    ::testing::Values(IndexedCase{"Capabilities",
+                                  [](GError **e) {
+                                    OpticsCapabilities caps;
+                                    return dbus_opticsd_optics_get_capabilities(0, &caps, e);
+                                  }},
+                      IndexedCase{"MagnificationLimits",
+                                  [](GError **e) {
+                                    double lo = 0, hi = 0;
+                                    return dbus_opticsd_zoom_get_magnification_limits(0, &lo, &hi, e);
+                                  }},
+                      IndexedCase{"UpdateMagnificationLimits",
+                                  [](GError **e) {
+                                    double lo = 0, hi = 0;
+                                    return dbus_opticsd_zoom_update_magnification_limits(0, &lo, &hi,
+                                                                                         e);
+                                  }}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // Capability derivation from the two properties and the introspection text.
 struct CapsCase {

@@ -44,7 +44,41 @@ struct Row {
   bool warm;  // discovery and the capability record cached before the call
   std::vector<Exchange> exchanges;
   std::function<Outcome(GError **)> call;
+  // The same call through its asynchronous pair, where a row has one.
+  std::function<Outcome(GError **)> call_async = nullptr;
 };
+
+// An asynchronous pair run to its end on a context of its own: started,
+// waited for (with a generous cap, so a call that never ends fails the test),
+// finished.
+Outcome run_pair(const std::function<void(GAsyncReadyCallback, gpointer)> &start,
+                 const std::function<Outcome(GAsyncResult *)> &finish) {
+  optics::Owned<GMainContext> context(g_main_context_new());
+  g_main_context_push_thread_default(context.get());
+  optics::Owned<GAsyncResult> result;
+  start(
+      [](GObject *, GAsyncResult *r, gpointer data) {
+        static_cast<optics::Owned<GAsyncResult> *>(data)->reset(G_ASYNC_RESULT(g_object_ref(r)));
+      },
+      &result);
+  bool gave_up = false;
+  optics::Owned<GSource> cap(g_timeout_source_new_seconds(60));
+  g_source_set_callback(
+      cap.get(),
+      [](gpointer flag) -> gboolean {
+        *static_cast<bool *>(flag) = true;
+        return G_SOURCE_REMOVE;
+      },
+      &gave_up, nullptr);
+  g_source_attach(cap.get(), context.get());
+  while (!result && !gave_up) g_main_context_iteration(context.get(), TRUE);
+  g_source_destroy(cap.get());
+  Outcome o{FALSE, true};
+  if (result) o = finish(result.get());
+  else ADD_FAILURE() << "the call did not end";
+  g_main_context_pop_thread_default(context.get());
+  return o;
+}
 
 const std::vector<Exchange> kCold = {kObjects, kZoomControl, kFocusControl, kFocusMode};
 
@@ -69,12 +103,34 @@ const std::vector<Row> &rows() {
          const gboolean ok = optics_get_capabilities(0, &caps, e);
          return Outcome{
              ok, caps.zoom_supported == 0x5a5a5a5a && caps.autofocus_supported == 0x5a5a5a5a};
+       },
+       [](GError **e) {
+         return run_pair(
+             [](GAsyncReadyCallback cb, gpointer d) {
+               optics_get_capabilities_async(0, nullptr, cb, d);
+             },
+             [e](GAsyncResult *r) {
+               OpticsCapabilities caps;
+               memset(&caps, 0x5a, sizeof caps);
+               const gboolean ok = optics_get_capabilities_finish(r, &caps, e);
+               return Outcome{ok, caps.zoom_supported == 0x5a5a5a5a &&
+                                      caps.autofocus_supported == 0x5a5a5a5a};
+             });
        }},
       {"optics_get_zoom_speed", false, cold_then({"GetZoomSpeed", kGetZoomSpeed, false, "(s)"}),
        [](GError **e) { return one_double(optics_get_zoom_speed, e); }},
       {"optics_get_focus", false,
        cold_then({"GetLegacyFocusPosition", kGetLegacyFocus, false, "(s)"}),
-       [](GError **e) { return one_double(optics_get_focus, e); }},
+       [](GError **e) { return one_double(optics_get_focus, e); },
+       [](GError **e) {
+         return run_pair(
+             [](GAsyncReadyCallback cb, gpointer d) { optics_get_focus_async(0, nullptr, cb, d); },
+             [e](GAsyncResult *r) {
+               double v = kSentinel;
+               const gboolean ok = optics_get_focus_finish(r, &v, e);
+               return Outcome{ok, v == kSentinel};
+             });
+       }},
       {"optics_set_zoom",
        true,
        {kMaximum, {"SetMagnification", kSetMagnification, false, nullptr}},
@@ -106,6 +162,15 @@ const std::vector<Row> &rows() {
        {{"SetEnabled", kSetEnabled, false, nullptr}, {"Search", kSearch, false, nullptr}},
        [](GError **e) {
          return Outcome{optics_enable_continuous_autofocus(0, TRUE, e), true};
+       },
+       [](GError **e) {
+         return run_pair(
+             [](GAsyncReadyCallback cb, gpointer d) {
+               optics_enable_continuous_autofocus_async(0, TRUE, nullptr, cb, d);
+             },
+             [e](GAsyncResult *r) {
+               return Outcome{optics_enable_continuous_autofocus_finish(r, e), true};
+             });
        }},
       // The minimum's type is checked only once both are read (see drive_test).
       {"optics_get_uncompensated_margin_dioptre_limits",
@@ -190,5 +255,70 @@ TEST_P(ExchangeFailureTest, StopsAtTheFailedExchange) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachInTurn, ExchangeFailureTest, ::testing::ValuesIn(cases()), case_name);
+
+// An image daemon's exchange that loses the request once is sent again, the
+// same, and the call goes on to succeed: through the blocking function and
+// through its asynchronous pair alike.
+bool on_image_daemon(const Exchange &e) {
+  return e.match.interface == "org.freedesktop.DBus.Introspectable" ||
+         e.match.interface == "com.vorn.ContinuousFocus";
+}
+
+struct LostCase {
+  size_t row;
+  size_t exchange;
+  bool async;
+};
+
+void PrintTo(const LostCase &c, std::ostream *os) {
+  *os << rows()[c.row].name << " exchange " << c.exchange << (c.async ? " async" : "");
+}
+
+std::vector<LostCase> lost_cases() {
+  std::vector<LostCase> all;
+  for (size_t r = 0; r < rows().size(); r++)
+    for (size_t x = 0; x < rows()[r].exchanges.size(); x++)
+      if (on_image_daemon(rows()[r].exchanges[x]) && rows()[r].call_async)
+        for (bool async : {false, true}) all.push_back({r, x, async});
+  return all;
+}
+
+class LostRequestTest : public BusTest, public ::testing::WithParamInterface<LostCase> {};
+
+TEST_P(LostRequestTest, RepeatsTheExchangeOnceAndGoesOn) {
+  const LostCase &c = GetParam();
+  const Row &row = rows()[c.row];
+  const Exchange &lost = row.exchanges[c.exchange];
+  start_sim(Device::with_units(2));
+  if (row.warm) {
+    ErrorSlot err;
+    OpticsCapabilities caps;
+    ASSERT_TRUE(optics_get_capabilities(0, &caps, &err));
+  }
+  sim().clear_log();
+  sim().script(lost.match, {Answer::error("com.vorn.Error.RequestLost", "lost")});
+  ErrorSlot err;
+  const Outcome o = c.async ? row.call_async(&err) : row.call(&err);
+  EXPECT_TRUE(o.ok);
+  EXPECT_EQ(err.get(), nullptr);
+  // Every exchange in order, the lost one twice with the same parameters.
+  const auto calls = sim().calls();
+  ASSERT_EQ(calls.size(), row.exchanges.size() + 1);
+  for (size_t i = 0, sent = 0; i < row.exchanges.size(); i++, sent++) {
+    EXPECT_TRUE(row.exchanges[i].match.matches(calls[sent])) << "exchange " << i;
+    if (i != c.exchange) continue;
+    sent++;
+    EXPECT_TRUE(row.exchanges[i].match.matches(calls[sent])) << "repeat of exchange " << i;
+    EXPECT_EQ(calls[sent].params_text, calls[sent - 1].params_text);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachOnce, LostRequestTest, ::testing::ValuesIn(lost_cases()),
+    [](const ::testing::TestParamInfo<LostCase> &info) {
+      const LostCase &c = info.param;
+      return std::string(rows()[c.row].name) + "_" + rows()[c.row].exchanges[c.exchange].what +
+             (c.async ? "_Async" : "_Blocking");
+    });
 
 }  // namespace

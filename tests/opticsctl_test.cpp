@@ -1070,8 +1070,8 @@ TEST_F(CtlTest, CalibrateWaitFollowsTheResetStatusToItsEnd) {
 }
 
 TEST_F(CtlTest, ResetPositionsRefusedDuringCalibrationSaysWhy) {
-  start({});
-  ASSERT_EQ(ctl({"calibrate"}).status, 0);
+  // A calibration that runs until the test ends, however long its commands take.
+  start({"--instant"}, "[Unit 0]\nResetStatus=progressing\n");
   const std::string message =
       "Failed to reset positions: the reset status is progressing, a calibration is running";
   Ran text = ctl({"reset-positions", "1"});

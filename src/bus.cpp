@@ -276,6 +276,7 @@ struct Waiter {
   Owned<GSource> deadline;   // in `context`, while it waits
   Owned<GDBusConnection> bus;
   Owned<GError> error;
+  gint64 since = 0;  // when it began to wait
 };
 
 // The connect in progress, if any, and who waits for it.
@@ -333,15 +334,27 @@ gboolean waiter_timed_out(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
+gboolean start_connect(gpointer);
+
 // Runs in the library's context: every waiter gets the outcome in its own.
 void connect_ended(Connect *c, GDBusConnection *bus, const GError *error) {
   std::unique_ptr<Connect> done(c);
   g_source_destroy(done->deadline.get());
   std::vector<Waiter *> ready;
+  bool again = false;
   {
     std::lock_guard<std::mutex> hold(connecting_lock);
     ready.swap(waiters);
-    connecting = false;
+    // Given up at its own bound: who joined after it began has not waited
+    // that long (a call made once the bus is back), and gets a connect of its own.
+    if (bus == nullptr && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+      auto late = std::stable_partition(ready.begin(), ready.end(),
+                                        [&](const Waiter *w) { return w->since <= done->began; });
+      waiters.assign(late, ready.end());
+      ready.erase(late, ready.end());
+    }
+    again = !waiters.empty();
+    connecting = again;
   }
   if (logging()) log_connect(bus, error, g_get_monotonic_time() - done->began, ready.size());
   for (Waiter *w : ready) {
@@ -356,6 +369,7 @@ void connect_ended(Connect *c, GDBusConnection *bus, const GError *error) {
     g_source_set_callback(hop.get(), deliver, w, nullptr);
     g_source_attach(hop.get(), w->context.get());
   }
+  if (again) start_connect(nullptr);
 }
 
 void fresh_connected(GObject *, GAsyncResult *result, gpointer data) {
@@ -415,6 +429,7 @@ void connection_async(GCancellable *cancellable, ConnectionReady ready, gpointer
     w->cancelled.reset(g_cancellable_source_new(cancellable));
     g_source_set_callback(w->cancelled.get(), G_SOURCE_FUNC(waiter_cancelled), w, nullptr);
   }
+  w->since = g_get_monotonic_time();
   w->deadline.reset(g_timeout_source_new(kConnectTimeoutMs));
   g_source_set_callback(w->deadline.get(), waiter_timed_out, w, nullptr);
   bool start = false;

@@ -120,6 +120,14 @@ class OwnContext {
   gint quit_ = 0;
 };
 
+struct Waiter;
+
+// The connect in progress, if any, and who waits for it. Defined before the
+// context's thread, so that at exit they outlive it: it is joined first.
+std::mutex connecting_lock;
+std::vector<Waiter *> waiters;
+bool connecting = false;
+
 OwnContext own;
 
 // The fresh connection the asynchronous exchanges share while the shared
@@ -278,11 +286,6 @@ struct Waiter {
   Owned<GError> error;
   gint64 since = 0;  // when it began to wait
 };
-
-// The connect in progress, if any, and who waits for it.
-std::mutex connecting_lock;
-std::vector<Waiter *> waiters;
-bool connecting = false;
 
 struct Connect {
   Owned<GCancellable> cancellable{g_cancellable_new()};

@@ -391,13 +391,18 @@ void shared_connected(GObject *, GAsyncResult *result, gpointer data) {
     connect_ended(c, bus.get(), nullptr);
     return;
   }
-  if (!bus) {
+  // GLib keeps a shared connection's failed start for as long as that object
+  // lives: a cancellation that is not this connect's is an earlier one's.
+  const bool stale = !bus && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED) &&
+                     !g_cancellable_is_cancelled(c->cancellable.get());
+  if (!bus && !stale) {
     connect_ended(c, nullptr, error.get());
     return;
   }
-  // The shared connection is closed: a connection of our own to its address.
+  // The shared connection is closed, or failed before: one of our own to its address.
   if (logging())
     log_event("connect", "the shared connection is closed: a connection of the library's own");
+  error.reset();
   Owned<gchar> address(g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SYSTEM, nullptr, out(error)));
   if (!address) {
     connect_ended(c, nullptr, error.get());

@@ -888,7 +888,7 @@ TEST_F(CtlTest, StopHaltsTheZoomAndEndsAWait) {
 // A wait gives up at its own time-out (code 1), and never runs past the run's
 // deadline (code 4), whichever comes first.
 TEST_F(CtlTest, WaitGivesUpAtItsTimeoutOrTheDeadline) {
-  start({}, "[Unit 0]\nZoomSpeed=0.05\n");
+  start({}, "[Unit 0]\nZoomSpeed=0.01\n");  // a hundred seconds across the range
   struct Row {
     Strings options;
     int code;
@@ -896,15 +896,15 @@ TEST_F(CtlTest, WaitGivesUpAtItsTimeoutOrTheDeadline) {
   };
   // The deadline counts from the start, the zoom set included: long enough
   // for that on a loaded machine, so that it falls in the wait.
-  for (const Row &row :
-       {Row{{"--wait-timeout", "0.3"}, 1, "0.3"},
-        Row{{"--wait-timeout", "20", "--timeout", "3"}, 4, "3"}, Row{{"--timeout", "3"}, 4, "3"}}) {
+  for (const Row &row : {Row{{"--wait-timeout", "0.3"}, 1, "0.3"},
+                         Row{{"--wait-timeout", "20", "--timeout", "10"}, 4, "10"},
+                         Row{{"--timeout", "10"}, 4, "10"}}) {
     Strings args{"zoom", "set", "1", "--wait"};
     args.insert(args.end(), row.options.begin(), row.options.end());
     const gint64 began = g_get_monotonic_time();
     Ran ran = ctl(args);
-    // Long before the zoom arrives or the 20 s wait would end, on any machine.
-    EXPECT_LT(g_get_monotonic_time() - began, 15 * G_USEC_PER_SEC) << row.options[1];
+    // Before the 20 s wait would end, however loaded the machine.
+    EXPECT_LT(g_get_monotonic_time() - began, 19 * G_USEC_PER_SEC) << row.options[1];
     EXPECT_EQ(ran.status, 1);
     EXPECT_EQ(ran.out, "");
     const std::string prefix =

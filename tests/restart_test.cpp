@@ -5,6 +5,7 @@
 // process of its own, and checks what the call returns and that the next
 // calls work.
 #include <dirent.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -281,6 +282,50 @@ TEST_F(RestartTest, AsynchronousCallToABusThatNeverAnswersIsGivenUp) {
   ASSERT_TRUE(start_bus());
   ASSERT_TRUE(start_sim());
   EXPECT_TRUE(zoom_reads_async(0.0));
+}
+
+// A call that joins a connect already under way is bounded from its own
+// start: when the connect gives up at its bound, the later call waits on in
+// a connect of its own, and gets its failure only at its own 25 s.
+TEST_F(RestartTest, CallThatJoinsAConnectUnderWayKeepsItsOwnBound) {
+  ASSERT_TRUE(listen_silently());
+  optics::Owned<GMainContext> context(g_main_context_new());
+  g_main_context_push_thread_default(context.get());
+  struct Call {
+    gint64 began = 0, ended = 0;
+    gboolean ok = TRUE;
+    ErrorSlot err;
+  } first, later;
+  auto start = [](Call *call) {
+    call->began = g_get_monotonic_time();
+    optics_get_zoom_async(
+        0, nullptr,
+        [](GObject *, GAsyncResult *result, gpointer data) {
+          auto *c = static_cast<Call *>(data);
+          double zoom = 0;
+          c->ok = optics_get_zoom_finish(result, &zoom, &c->err);
+          c->ended = g_get_monotonic_time();
+        },
+        call);
+  };
+  start(&first);
+  // The connect has reached the listener; the later call comes at least 3 s
+  // after it (a slower machine only widens the gap).
+  pollfd pending{listener_, POLLIN, 0};
+  ASSERT_EQ(poll(&pending, 1, 60000), 1);
+  g_usleep(3 * G_USEC_PER_SEC);
+  start(&later);
+  while (first.ended == 0 || later.ended == 0) g_main_context_iteration(context.get(), TRUE);
+  g_main_context_pop_thread_default(context.get());
+  const std::string expected = "Failed to obtain dbus connection: Connecting to the bus at " +
+                               address_ + " did not complete within 25 s";
+  for (Call *call : {&first, &later}) {
+    EXPECT_FALSE(call->ok);
+    EXPECT_TRUE(IsOpticsError(call->err.get(), OPTICS_ERROR_DBUS_CONNECTION, expected));
+    EXPECT_GE(call->ended - call->began, 24 * G_USEC_PER_SEC)
+        << (call == &later ? "later" : "first");
+  }
+  stop_listening();
 }
 
 // The optics daemon is killed and started again between two calls: the call

@@ -120,6 +120,14 @@ class OwnContext {
   gint quit_ = 0;
 };
 
+struct Waiter;
+
+// The connect in progress, if any, and who waits for it. Defined before the
+// context's thread, so that at exit they outlive it: it is joined first.
+std::mutex connecting_lock;
+std::vector<Waiter *> waiters;
+bool connecting = false;
+
 OwnContext own;
 
 // The fresh connection the asynchronous exchanges share while the shared
@@ -276,13 +284,8 @@ struct Waiter {
   Owned<GSource> deadline;   // in `context`, while it waits
   Owned<GDBusConnection> bus;
   Owned<GError> error;
-  gint64 joined = g_get_monotonic_time();
+  gint64 since = 0;  // when it began to wait
 };
-
-// The connect in progress, if any, and who waits for it.
-std::mutex connecting_lock;
-std::vector<Waiter *> waiters;
-bool connecting = false;
 
 struct Connect {
   Owned<GCancellable> cancellable{g_cancellable_new()};
@@ -337,34 +340,26 @@ gboolean waiter_timed_out(gpointer data) {
 gboolean start_connect(gpointer);
 
 // Runs in the library's context: every waiter gets the outcome in its own.
-// A connect that ran out of its time is no answer for those who came to it
-// late: they wait on, for a connect of their own, until their own bound.
 void connect_ended(Connect *c, GDBusConnection *bus, const GError *error) {
   std::unique_ptr<Connect> done(c);
   g_source_destroy(done->deadline.get());
-  const bool ran_out = bus == nullptr && g_cancellable_is_cancelled(done->cancellable.get());
-  const gint64 now = g_get_monotonic_time();
   std::vector<Waiter *> ready;
   bool again = false;
   {
     std::lock_guard<std::mutex> hold(connecting_lock);
-    for (Waiter *w : waiters) {
-      const bool late = ran_out && now - w->joined < kConnectTimeoutMs * G_GINT64_CONSTANT(1000) -
-                                                         G_USEC_PER_SEC;
-      if (!late) ready.push_back(w);
+    ready.swap(waiters);
+    // Given up at its own bound: who joined after it began has not waited
+    // that long (a call made once the bus is back), and gets a connect of its own.
+    if (bus == nullptr && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+      auto late = std::stable_partition(ready.begin(), ready.end(),
+                                        [&](const Waiter *w) { return w->since <= done->began; });
+      waiters.assign(late, ready.end());
+      ready.erase(late, ready.end());
     }
-    std::erase_if(waiters, [&](Waiter *w) {
-      return std::find(ready.begin(), ready.end(), w) != ready.end();
-    });
     again = !waiters.empty();
     connecting = again;
   }
-  if (logging()) log_connect(bus, error, now - done->began, ready.size());
-  if (again) {
-    Owned<GSource> kick(g_idle_source_new());
-    g_source_set_callback(kick.get(), start_connect, nullptr, nullptr);
-    g_source_attach(kick.get(), own_context());
-  }
+  if (logging()) log_connect(bus, error, g_get_monotonic_time() - done->began, ready.size());
   for (Waiter *w : ready) {
     // Neither fires any more: the waiter is no longer among the waiting.
     for (GSource *source : {w->cancelled.get(), w->deadline.get()})
@@ -377,6 +372,7 @@ void connect_ended(Connect *c, GDBusConnection *bus, const GError *error) {
     g_source_set_callback(hop.get(), deliver, w, nullptr);
     g_source_attach(hop.get(), w->context.get());
   }
+  if (again) start_connect(nullptr);
 }
 
 void fresh_connected(GObject *, GAsyncResult *result, gpointer data) {
@@ -395,13 +391,18 @@ void shared_connected(GObject *, GAsyncResult *result, gpointer data) {
     connect_ended(c, bus.get(), nullptr);
     return;
   }
-  if (!bus) {
+  // GLib keeps a shared connection's failed start for as long as that object
+  // lives: a cancellation that is not this connect's is an earlier one's.
+  const bool stale = !bus && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED) &&
+                     !g_cancellable_is_cancelled(c->cancellable.get());
+  if (!bus && !stale) {
     connect_ended(c, nullptr, error.get());
     return;
   }
-  // The shared connection is closed: a connection of our own to its address.
+  // The shared connection is closed, or failed before: one of our own to its address.
   if (logging())
     log_event("connect", "the shared connection is closed: a connection of the library's own");
+  error.reset();
   Owned<gchar> address(g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SYSTEM, nullptr, out(error)));
   if (!address) {
     connect_ended(c, nullptr, error.get());
@@ -436,6 +437,7 @@ void connection_async(GCancellable *cancellable, ConnectionReady ready, gpointer
     w->cancelled.reset(g_cancellable_source_new(cancellable));
     g_source_set_callback(w->cancelled.get(), G_SOURCE_FUNC(waiter_cancelled), w, nullptr);
   }
+  w->since = g_get_monotonic_time();
   w->deadline.reset(g_timeout_source_new(kConnectTimeoutMs));
   g_source_set_callback(w->deadline.get(), waiter_timed_out, w, nullptr);
   bool start = false;

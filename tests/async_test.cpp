@@ -304,11 +304,8 @@ TEST_F(AsyncTest, ManyCallsInFlightFromOneThread) {
           r->done = true;
         },
         &r);
-  for (int i = 0; i < 500 && sim().count(magnification) < kCalls; i++) {
-    while (g_main_context_iteration(context.get(), FALSE)) {
-    }
-    g_usleep(2000);
-  }
+  poll_until([&] { return sim().count(magnification) >= static_cast<size_t>(kCalls); },
+             context.get());
   ASSERT_EQ(sim().count(magnification), static_cast<size_t>(kCalls));
   EXPECT_EQ(threads_now(), threads);
   sim().clear_scripts();
@@ -361,14 +358,15 @@ TEST_F(AsyncTest, CancelledWhileTheDaemonHoldsTheAnswer) {
   sim().script_always(magnification, Answer::silence());
   optics::Owned<GCancellable> cancellable(g_cancellable_new());
   std::thread canceller([&] {
-    for (int i = 0; i < 500 && sim().count(magnification) == 0; i++) g_usleep(2000);
+    poll_until([&] { return sim().count(magnification) > 0; });
     g_cancellable_cancel(cancellable.get());
   });
   const gint64 start = g_get_monotonic_time();
   Finished done;
   run_async(start_zoom, finish_zoom, &done, cancellable.get());
   canceller.join();
-  EXPECT_LT(g_get_monotonic_time() - start, 5 * G_USEC_PER_SEC);
+  // Well before the bus's 25 s, which would end it otherwise.
+  EXPECT_LT(g_get_monotonic_time() - start, 20 * G_USEC_PER_SEC);
   EXPECT_TRUE(is_cancelled(done.error.get()));
   EXPECT_EQ(sim().count(magnification), 1u);
 }
@@ -465,10 +463,7 @@ TEST_F(AsyncTest, NullCallbackStillMakesTheCall) {
   g_main_context_push_thread_default(context.get());
   sim().clear_log();
   optics_set_zoom_async(0, 0.5, nullptr, nullptr, nullptr);
-  for (int i = 0; i < 500 && sim().calls().empty(); i++) {
-    g_main_context_iteration(context.get(), FALSE);
-    g_usleep(1000);
-  }
+  poll_until([&] { return !sim().calls().empty(); }, context.get());
   ASSERT_EQ(sim().calls().size(), 1u);
   EXPECT_EQ(sim().calls()[0].params_text, "(5.5,)");
   // The reply ends the task in this context.

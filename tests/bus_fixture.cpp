@@ -34,8 +34,7 @@ bool BusTest::release_bus() {
   g_object_add_weak_pointer(G_OBJECT(watched), reinterpret_cast<gpointer *>(&watched));
   held_bus_.reset();
   // GDBus's worker may drop a transient reference of its own a moment later.
-  for (int i = 0; i < 500 && g_atomic_pointer_get(&watched) != nullptr; i++) g_usleep(10000);
-  return g_atomic_pointer_get(&watched) == nullptr;
+  return poll_until([&] { return g_atomic_pointer_get(&watched) == nullptr; });
 }
 
 void BusTest::use_dead_bus() {

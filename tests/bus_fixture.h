@@ -44,6 +44,22 @@ class BusTest : public ::testing::Test {
   optics::Owned<GDBusConnection> held_bus_;  // as an application holds it
 };
 
+// Polls `done` every millisecond, iterating `context` (when given) in
+// between, until it holds or a minute has passed: a cap for a machine however
+// loaded, never a time the outcome depends on. Gives what `done` gives last.
+template <typename Done>
+bool poll_until(Done done, GMainContext *context = nullptr) {
+  const gint64 cap = g_get_monotonic_time() + 60 * G_USEC_PER_SEC;
+  while (!done()) {
+    if (g_get_monotonic_time() > cap) return done();
+    if (context != nullptr)
+      while (g_main_context_iteration(context, FALSE)) {
+      }
+    g_usleep(1000);
+  }
+  return true;
+}
+
 // Names the wire: object paths and bus names the library addresses.
 inline std::string unit_path(guint32 i) { return "/com/vorn/Optics" + std::to_string(i); }
 inline std::string pixd_name(guint32 ch) { return "com.vorn.Pixd1.ch" + std::to_string(ch); }

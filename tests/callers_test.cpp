@@ -74,17 +74,6 @@ bool iterate_until_done(GMainContext *context, const std::vector<ZoomCall *> &ca
   return all_done(calls);
 }
 
-// Polls `condition`, iterating `context` meanwhile, with a generous cap.
-template <typename Condition>
-bool poll_until(GMainContext *context, Condition condition) {
-  for (int i = 0; i < 60000 && !condition(); i++) {
-    while (g_main_context_iteration(context, FALSE)) {
-    }
-    g_usleep(1000);
-  }
-  return condition();
-}
-
 ::testing::AssertionResult read_half_zoom(const ZoomCall &c) {
   if (!c.done) return ::testing::AssertionFailure() << "never called back";
   if (!c.ok) return ::testing::AssertionFailure() << "failed: " << c.error.get()->message;
@@ -248,7 +237,7 @@ TEST_F(QueueTest, BeyondTheNumberCallsWaitAndAllSucceed) {
   std::vector<ZoomCall> calls(200);
   for (ZoomCall &c : calls) start_zoom(&c);
   ASSERT_TRUE(
-      poll_until(context_.get(), [&] { return sim().count(kGetMagnification) >= kInFlight; }));
+      poll_until([&] { return sim().count(kGetMagnification) >= kInFlight; }, context_.get()));
   barrier();
   EXPECT_EQ(sim().count(kGetMagnification), kInFlight);
   for (const ZoomCall &c : calls) EXPECT_FALSE(c.done);
@@ -270,7 +259,7 @@ TEST_F(QueueTest, CancelledWhileQueuedIsNeverSent) {
   optics::Owned<GCancellable> cancellable(g_cancellable_new());
   start_zoom(&cancelled, cancellable.get());
   ASSERT_TRUE(
-      poll_until(context_.get(), [&] { return sim().count(kGetMagnification) >= kInFlight; }));
+      poll_until([&] { return sim().count(kGetMagnification) >= kInFlight; }, context_.get()));
   g_cancellable_cancel(cancellable.get());
   EXPECT_TRUE(iterate_until_done(context_.get(), {&cancelled}));
   EXPECT_TRUE(is_cancelled(cancelled.error.get()));
@@ -295,7 +284,7 @@ TEST_F(QueueTest, CancelledCallsKeepTheirPlacesUntilTheirReplies) {
   std::vector<ZoomCall> cancelled(kInFlight);
   for (ZoomCall &c : cancelled) start_zoom(&c, cancellable.get());
   ASSERT_TRUE(
-      poll_until(context_.get(), [&] { return sim().count(kGetMagnification) >= kInFlight; }));
+      poll_until([&] { return sim().count(kGetMagnification) >= kInFlight; }, context_.get()));
   g_cancellable_cancel(cancellable.get());
   EXPECT_TRUE(iterate_until_done(context_.get(), each(cancelled)));
   for (const ZoomCall &c : cancelled) EXPECT_TRUE(is_cancelled(c.error.get()));
@@ -400,7 +389,7 @@ TEST_P(ForkTest, ChildIsRefusedAtOnce) {
       }
     });
     ASSERT_TRUE(
-        poll_until(context.get(), [&] { return sim().count(kGetMagnification) >= held.size(); }));
+        poll_until([&] { return sim().count(kGetMagnification) >= held.size(); }, context.get()));
   } else {
     go_cold();
     ASSERT_EQ(kill(bus_.pid(), SIGSTOP), 0);
@@ -414,7 +403,7 @@ TEST_P(ForkTest, ChildIsRefusedAtOnce) {
       optics_get_focus_moving(0, &moving, &e);
     });
     // The connect's socket is open: the connect is under way.
-    ASSERT_TRUE(poll_until(context.get(), [&] { return open_fds() > fds; }));
+    ASSERT_TRUE(poll_until([&] { return open_fds() > fds; }, context.get()));
   }
   EXPECT_EQ(fork_and_check(), 0);
 

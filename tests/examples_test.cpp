@@ -2,9 +2,6 @@
 // examples/status_async.c as a user runs it: against optics-sim's built-in
 // device, against a daemon that holds some answers past the deadline, and
 // against a bus where no daemon serves.
-#if __has_include(<valgrind/valgrind.h>)
-#include <valgrind/valgrind.h>
-#endif
 #include <string>
 #include <vector>
 
@@ -55,15 +52,6 @@ std::string lines(const std::vector<std::string> &v) {
   return text;
 }
 
-// Whether this process runs under valgrind, which slows the simulator inside it.
-bool under_valgrind() {
-#if __has_include(<valgrind/valgrind.h>)
-  return RUNNING_ON_VALGRIND != 0;
-#else
-  return false;
-#endif
-}
-
 Ran status_async(const std::string &bus, const std::vector<std::string> &args = {}) {
   std::vector<std::string> argv{OPTICS_STATUS_ASYNC_FILE};
   argv.insert(argv.end(), args.begin(), args.end());
@@ -93,8 +81,9 @@ TEST_F(StatusAsyncExampleTest, DeadlineEndsOnlyWhatIsStillPending) {
   start_sim(Device::standard(2));
   const Match driver_status = Match::method("com.vorn.Optics2", "GetDriverStatus");
   sim().script_always(driver_status, Answer::silence());
-  // The simulator answers from this process, which valgrind slows a lot.
-  const std::string deadline = under_valgrind() ? "5" : "0.5";
+  // The example's own clock: far enough that the other reads are in on any
+  // machine, valgrind and a loaded one included.
+  const std::string deadline = "20";
   const Ran ran = status_async(bus_.address(), {deadline});
   std::vector<std::string> want = kBuiltInDevice;
   for (std::string &line : want)

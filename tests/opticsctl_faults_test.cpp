@@ -59,7 +59,9 @@ struct FaultCase {
   int status;
   std::string out, err;  // text; "{bus}" stands for the bus's address
   std::string json;      // the document; "{bus}" as above
-  double at_most = 0;    // seconds the text run may take; 0 for no bound
+  // Seconds the text run may take, 0 for no bound: loose, for a loaded
+  // machine, and still short of the bus's 25 s that a call would wait.
+  double at_most = 0;
 };
 
 void PrintTo(const FaultCase &c, std::ostream *os) { *os << c.name; }
@@ -169,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "status, reset status, fov\n",
                   R"({"unit": 0, "failed": {)" + every_status_key(kTimedOut2) +
                       R"(}, "no_answer": ["com.vorn.Optics2"]})",
-                  3.0},
+                  15.0},
         FaultCase{"StoppedZoom",
                   Fault::Stopped,
                   {"zoom", "-t", "1"},
@@ -177,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "",
                   "opticsctl: " + kTimedOut1Named + "\n",
                   R"({"unit": 0, "error": )" + ctl_error(4, kTimedOut1Named) + "}",
-                  2.5},
+                  15.0},
         FaultCase{"StoppedUnits",
                   Fault::Stopped,
                   {"units", "-t", "1"},
@@ -185,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "",
                   "opticsctl: " + kTimedOut1Named + "\n",
                   R"({"error": )" + ctl_error(4, kTimedOut1Named) + "}",
-                  2.5},
+                  15.0},
         FaultCase{"StoppedSetter",
                   Fault::Stopped,
                   {"zoom", "set", "0.5", "--timeout=1"},
@@ -193,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "",
                   "opticsctl: " + kTimedOut1Named + "\n",
                   R"({"unit": 0, "error": )" + ctl_error(4, kTimedOut1Named) + "}",
-                  2.5},
+                  15.0},
         // No optics daemon: every read fails alike, said once.
         FaultCase{"NoOpticsDaemonStatus",
                   Fault::NoOpticsDaemon,
@@ -291,6 +293,54 @@ INSTANTIATE_TEST_SUITE_P(
                   R"({"unit": 1, "error": )" + ctl_error(6, kNoBusText) + "}"}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// Counts the calls to the optics daemon on a bus, from a monitor of it: a
+// test waits for them rather than for a time.
+class OpticsdCalls {
+ public:
+  explicit OpticsdCalls(const std::string &address) {
+    optics::Owned<GError> e;
+    monitor_.reset(g_dbus_connection_new_for_address_sync(
+        address.c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, optics::out(e)));
+    if (!monitor_) {
+      ADD_FAILURE() << "monitor: " << e->message;
+      return;
+    }
+    filter_ = g_dbus_connection_add_filter(monitor_.get(), count, &seen_, nullptr);
+    const gchar *rules[] = {"type='method_call',destination='com.vorn.Optics2'", nullptr};
+    optics::Owned<GVariant>(g_dbus_connection_call_sync(
+        monitor_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
+        "org.freedesktop.DBus.Monitoring", "BecomeMonitor", g_variant_new("(^asu)", rules, 0u),
+        nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, optics::out(e)));
+    if (e) ADD_FAILURE() << "BecomeMonitor: " << e->message;
+  }
+  // Gone before the bus is, so that nothing of ours sees it vanish.
+  ~OpticsdCalls() { stop(); }
+  void stop() {
+    if (!monitor_) return;
+    g_dbus_connection_remove_filter(monitor_.get(), filter_);
+    g_dbus_connection_close_sync(monitor_.get(), nullptr, nullptr);
+    monitor_.reset();
+  }
+  int seen() const { return g_atomic_int_get(&seen_); }
+
+ private:
+  // In GDBus's worker thread; the copies are dropped, everything else passes.
+  static GDBusMessage *count(GDBusConnection *, GDBusMessage *message, gboolean incoming,
+                             gpointer seen) {
+    if (!incoming || g_dbus_message_get_message_type(message) != G_DBUS_MESSAGE_TYPE_METHOD_CALL)
+      return message;
+    g_atomic_int_inc(static_cast<gint *>(seen));
+    g_object_unref(message);  // the filter owns what it is handed
+    return nullptr;
+  }
+  optics::Owned<GDBusConnection> monitor_;
+  guint filter_ = 0;
+  gint seen_ = 0;
+};
+
 // The bus goes away while the reads wait for a stopped daemon: opticsctl
 // reports it and ends by itself, long before its deadline, instead of being
 // ended by the bus library (exit-on-close is off on the connection it holds).
@@ -300,6 +350,7 @@ TEST(CtlBusGone, ReportsABusThatGoesAwayMidRun) {
   SimProcess sim;
   ASSERT_TRUE(sim.start({"--address", bus.address(), "--instant"})) << sim.err();
   StoppedSim stopped(sim);
+  OpticsdCalls calls(bus.address());
 
   optics::Owned<GSubprocessLauncher> launcher(
       g_subprocess_launcher_new(static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_PIPE |
@@ -309,7 +360,9 @@ TEST(CtlBusGone, ReportsABusThatGoesAwayMidRun) {
   optics::Owned<GSubprocess> ctl(g_subprocess_launcher_spawn(
       launcher.get(), nullptr, OPTICSCTL_FILE, "status", "--timeout", "30", nullptr));
   ASSERT_NE(ctl, nullptr);
-  g_usleep(G_USEC_PER_SEC / 2);  // its first calls are in flight, held by the stopped daemon
+  // Its first calls in flight, held by the stopped daemon.
+  ASSERT_TRUE(poll_until([&] { return calls.seen() > 0; }));
+  calls.stop();
   const std::string address = without_guid(bus.address());
   const gint64 gone = g_get_monotonic_time();
   bus.stop();

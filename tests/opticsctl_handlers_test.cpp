@@ -2,6 +2,8 @@
 // opticsctl's handlers in the test process, against the simulator with
 // scripted answers: the endings of a wait and the failures in place that
 // optics-sim alone cannot be made to show.
+#include <functional>
+
 #include "bus_fixture.h"
 #include "calls.h"
 #include "errors.h"
@@ -126,16 +128,100 @@ TEST_F(CtlHandlerTest, StatusKeepsReadingPastAFailedDaynightState) {
   EXPECT_EQ(doc.member("fov")->members.size(), 4u);  // read after the failure
 }
 
+// Lets the deadline of `run` pass once the program has sent what it will
+// send (`sent` holds: the simulator has those calls, the held one among them)
+// and every answer it got has been handled. Round trips to the simulator see
+// to that: a Ping goes after every call sent before it, and its answer after
+// theirs; two in a row that find no new call end it. So the deadline falls on
+// that event, however slowly this process runs; the run's own clock is only
+// the cap.
+class DeadlineWhenSettled {
+ public:
+  DeadlineWhenSettled(optics_sim::Simulator &sim, const opticsctl::Run &run,
+                      std::function<bool()> sent)
+      : sim_(sim),
+        run_(run),
+        sent_(std::move(sent)),
+        bus_(g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, nullptr)),
+        context_(g_main_context_ref_thread_default()),
+        mine_(g_cancellable_new()) {
+    schedule(g_idle_source_new());
+  }
+  ~DeadlineWhenSettled() {
+    g_cancellable_cancel(mine_.get());
+    while (pinging_) g_main_context_iteration(context_.get(), TRUE);
+    if (source_) g_source_destroy(source_.get());
+  }
+  bool fired() const { return fired_; }
+
+ private:
+  // After everything of the default priority: the answers' follow-ups first.
+  void schedule(GSource *source) {
+    source_.reset(source);
+    g_source_set_priority(source, G_PRIORITY_LOW);
+    g_source_set_callback(source, round, this, nullptr);
+    g_source_attach(source, context_.get());
+  }
+  static gboolean round(gpointer self) {
+    auto *d = static_cast<DeadlineWhenSettled *>(self);
+    d->source_.reset();
+    // Until then a read may still be on its way out (a connection to get
+    // first, in a thread of GLib's): polled.
+    if (!d->sent_()) {
+      d->schedule(g_timeout_source_new(1));
+      return G_SOURCE_REMOVE;
+    }
+    const size_t seen = d->sim_.calls().size() - d->sim_.count(kPing);
+    d->unchanged_ = seen == d->seen_ ? d->unchanged_ + 1 : 0;
+    d->seen_ = seen;
+    if (d->unchanged_ == 2) {
+      d->fired_ = true;
+      g_cancellable_cancel(d->run_.cancellable());
+      return G_SOURCE_REMOVE;
+    }
+    d->pinging_ = true;
+    g_dbus_connection_call(d->bus_.get(), "com.vorn.Optics2", "/", "org.freedesktop.DBus.Peer",
+                           "Ping", nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, -1, d->mine_.get(),
+                           pinged, d);
+    return G_SOURCE_REMOVE;
+  }
+  static void pinged(GObject *bus, GAsyncResult *result, gpointer self) {
+    auto *d = static_cast<DeadlineWhenSettled *>(self);
+    d->pinging_ = false;
+    optics::Owned<GVariant>(g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr));
+    if (!g_cancellable_is_cancelled(d->mine_.get())) d->schedule(g_idle_source_new());
+  }
+
+  inline static const Match kPing = Match::method("org.freedesktop.DBus.Peer", "Ping");
+  optics_sim::Simulator &sim_;
+  const opticsctl::Run &run_;
+  std::function<bool()> sent_;
+  optics::Owned<GDBusConnection> bus_;
+  optics::Owned<GMainContext> context_;
+  optics::Owned<GCancellable> mine_;
+  optics::Owned<GSource> source_;
+  bool pinging_ = false, fired_ = false;
+  size_t seen_ = 0;
+  int unchanged_ = -1;
+};
+
 // status starts its reads at once: one read whose answer never comes times
 // out in its place at the deadline, and every read after it is still in.
 // One call at a time (the blocking way), the same held answer stalls them all.
 TEST_F(CtlHandlerTest, StatusReadsAtOnceAndAHeldAnswerTimesOutInItsPlace) {
   start_sim(Device::with_units(1));
-  // The capabilities in the cache first, so that the deadline falls on the
-  // reads after them however slowly this process runs (valgrind).
   OpticsCapabilities caps;
   ErrorSlot unread;
   ASSERT_TRUE(optics_get_capabilities(0, &caps, &unread));
+  // The calls of one status, the caches as full as they get: the second of two.
+  size_t status_calls = 0;
+  for (int i = 0; i < 2; i++) {
+    const size_t before = sim().calls().size();
+    opticsctl::Report r;
+    optics::Owned<GError> e;
+    ASSERT_TRUE(opticsctl::cmd_status(opticsctl::Context(), {}, r, optics::out(e)));
+    status_calls = sim().calls().size() - before;
+  }
   sim().script_always(kGetMagnification, Answer::silence());
   struct Row {
     bool one_at_a_time;
@@ -148,19 +234,27 @@ TEST_F(CtlHandlerTest, StatusReadsAtOnceAndAHeldAnswerTimesOutInItsPlace) {
         "margin_dioptres", "daynight", "camblock_status", "reset_status", "fov"}},
   };
   for (const Row &row : rows) {
-    opticsctl::Run run(2);
+    // Far beyond any pace: the deadline passes when the reads have settled.
+    opticsctl::Run run(120);
     run.one_at_a_time = row.one_at_a_time;
+    const size_t before = sim().calls().size(), held = sim().count(kGetMagnification);
+    // At once, every call of a status; one at a time, the held one stops the rest.
+    DeadlineWhenSettled deadline(sim(), run, [&] {
+      return row.one_at_a_time ? sim().count(kGetMagnification) > held
+                               : sim().calls().size() - before >= status_calls;
+    });
     opticsctl::Context c;
     c.run = &run;
     opticsctl::Report r;
     r.unit = 0u;
     optics::Owned<GError> e;
     ASSERT_TRUE(opticsctl::cmd_status(c, {}, r, optics::out(e)));
+    EXPECT_TRUE(deadline.fired()) << "the reads did not settle within " << run.seconds() << " s";
     std::vector<std::string> timed_out;
     for (const opticsctl::Field &f : r.fields())
       if (f.kind == opticsctl::Field::Kind::TimedOut) {
         timed_out.push_back(f.key);
-        EXPECT_EQ(f.text, "timed out after 2 s");
+        EXPECT_EQ(f.text, "timed out after 120 s");
       }
     EXPECT_EQ(timed_out, row.timed_out) << row.one_at_a_time;
     EXPECT_EQ(r.exit_status(), 1);
@@ -169,10 +263,10 @@ TEST_F(CtlHandlerTest, StatusReadsAtOnceAndAHeldAnswerTimesOutInItsPlace) {
     ASSERT_NE(failed, nullptr);
     ASSERT_NE(failed->member("zoom"), nullptr);
     EXPECT_EQ(opticsctl::to_json(*failed->member("zoom"), false),
-              R"({"domain":"opticsctl-error-quark","code":4,"message":"timed out after 2 s"})");
+              R"({"domain":"opticsctl-error-quark","code":4,"message":"timed out after 120 s"})");
     if (!row.one_at_a_time) {
       // Everything after the held read arrived and was answered.
-      EXPECT_EQ(sim().count(kGetMany), 1u);
+      EXPECT_EQ(sim().count(kGetMany), 3u);  // one in each status
       ASSERT_NE(doc.member("fov"), nullptr);
       EXPECT_EQ(opticsctl::to_json(*doc.member("fov"), false),
                 R"({"wide_horizontal":60.0,"wide_vertical":34.0,"tele_horizontal":6.0,)"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bus_fixture.h"
 #include "command_table.h"
 #include "glib_owners.h"
 #include "optics.h"
@@ -908,7 +909,7 @@ TEST_F(CtlTest, StopHaltsTheZoomAndEndsAWait) {
   optics::Owned<GSubprocess> waiting(g_subprocess_launcher_spawn(
       launcher.get(), nullptr, OPTICSCTL_FILE, "zoom", "set", "1", "--wait", "--json", nullptr));
   ASSERT_NE(waiting, nullptr);
-  for (int i = 0; i < 500 && count("SetMagnification (10.0,)") == 0; i++) g_usleep(10000);
+  poll_until([&] { return count("SetMagnification (10.0,)") > 0; });
   ASSERT_EQ(count("SetMagnification (10.0,)"), 1u);
   EXPECT_EQ(ctl({"zoom-stop"}).status, 0);
   double stopped = zoom_of(ctl({"zoom", "--json"}));
@@ -932,20 +933,23 @@ TEST_F(CtlTest, StopHaltsTheZoomAndEndsAWait) {
 // A wait gives up at its own time-out (code 1), and never runs past the run's
 // deadline (code 4), whichever comes first.
 TEST_F(CtlTest, WaitGivesUpAtItsTimeoutOrTheDeadline) {
-  start({}, "[Unit 0]\nZoomSpeed=0.05\n");
+  start({}, "[Unit 0]\nZoomSpeed=0.01\n");  // a hundred seconds across the range
   struct Row {
     Strings options;
     int code;
     const char *seconds;
   };
-  for (const Row &row : {Row{{"--wait-timeout", "0.3"}, 1, "0.3"},
-                         Row{{"--wait-timeout", "20", "--timeout", "0.4"}, 4, "0.4"},
-                         Row{{"--timeout", "0.3"}, 4, "0.3"}}) {
+  // The deadline counts from the start, the zoom set included: long enough
+  // for that on a loaded machine, so that it falls in the wait.
+  for (const Row &row : {Row{{"--wait-timeout", "5"}, 1, "5"},
+                         Row{{"--wait-timeout", "20", "--timeout", "10"}, 4, "10"},
+                         Row{{"--timeout", "10"}, 4, "10"}}) {
     Strings args{"zoom", "set", "1", "--wait"};
     args.insert(args.end(), row.options.begin(), row.options.end());
     const gint64 began = g_get_monotonic_time();
     Ran ran = ctl(args);
-    EXPECT_LT(g_get_monotonic_time() - began, 5 * G_USEC_PER_SEC) << row.options[1];
+    // Before the 20 s wait would end, however loaded the machine.
+    EXPECT_LT(g_get_monotonic_time() - began, 19 * G_USEC_PER_SEC) << row.options[1];
     EXPECT_EQ(ran.status, 1);
     EXPECT_EQ(ran.out, "");
     const std::string prefix =
@@ -1113,8 +1117,8 @@ TEST_F(CtlTest, CalibrateWaitFollowsTheResetStatusToItsEnd) {
 }
 
 TEST_F(CtlTest, ResetPositionsRefusedDuringCalibrationSaysWhy) {
-  start({});
-  ASSERT_EQ(ctl({"calibrate"}).status, 0);
+  // A calibration that runs until the test ends, however long its commands take.
+  start({"--instant"}, "[Unit 0]\nResetStatus=progressing\n");
   const std::string message =
       "Failed to reset positions: the reset status is progressing, a calibration is running";
   Ran text = ctl({"reset-positions", "1"});

@@ -5,6 +5,7 @@
 // process of its own, and checks what the call returns and that the next
 // calls work.
 #include <dirent.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -51,6 +52,13 @@ class RestartTest : public ::testing::Test {
     if (sim_) sim_->stop();
     sim_.reset();
     held_.reset();
+    // What still holds the shared connection a moment after the last call
+    // (GDBus's worker, more so on a loaded machine) must not see the bus go
+    // with exit-on-close on: GLib would end this process.
+    if (bus_.running()) {
+      optics::Owned<GDBusConnection> shared(g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, nullptr));
+      if (shared) g_dbus_connection_set_exit_on_close(shared.get(), FALSE);
+    }
     bus_.stop();
     unlink((dir_ + "/bus").c_str());
     rmdir(dir_.c_str());
@@ -181,7 +189,7 @@ TEST_P(BusRestartTest, NextCallAfterTheBusComesBackSucceeds) {
     ErrorSlot pending;
     gboolean answered = TRUE;
     std::thread caller([&] { answered = optics_get_capabilities(1, &caps, &pending); });
-    for (int i = 0; i < 500 && sim_->count(second) == 0; i++) g_usleep(10000);
+    poll_until([&] { return sim_->count(second) > 0; });
     ASSERT_EQ(sim_->count(second), 1u);
     kill_bus();
     caller.join();
@@ -193,8 +201,7 @@ TEST_P(BusRestartTest, NextCallAfterTheBusComesBackSucceeds) {
   }
   // GDBus's worker sees the end of the stream a moment later (long under
   // valgrind); until then a call on the held connection fails as a call.
-  for (int i = 0; i < 500 && held_ && !g_dbus_connection_is_closed(held_.get()); i++)
-    g_usleep(10000);
+  poll_until([&] { return !held_ || g_dbus_connection_is_closed(held_.get()); });
   // While the bus is away, a call fails and says why: no connection, or, on
   // a connection GDBus has not yet seen closed, a failed call.
   EXPECT_FALSE(optics_get_capabilities(1, &caps, &err));
@@ -214,7 +221,7 @@ TEST_P(BusRestartTest, NextCallAfterTheBusComesBackSucceeds) {
   // released connection a moment later, so one may still be closing).
   const size_t fds = open_fds();
   for (int i = 0; i < 20; i++) EXPECT_TRUE(zoom_reads(0.0));
-  for (int i = 0; i < 100 && open_fds() > fds + 1; i++) g_usleep(50000);
+  poll_until([&] { return open_fds() <= fds + 1; });
   EXPECT_LE(open_fds(), fds + 1);
 }
 
@@ -275,6 +282,50 @@ TEST_F(RestartTest, AsynchronousCallToABusThatNeverAnswersIsGivenUp) {
   ASSERT_TRUE(start_bus());
   ASSERT_TRUE(start_sim());
   EXPECT_TRUE(zoom_reads_async(0.0));
+}
+
+// A call that joins a connect already under way is bounded from its own
+// start: when the connect gives up at its bound, the later call waits on in
+// a connect of its own, and gets its failure only at its own 25 s.
+TEST_F(RestartTest, CallThatJoinsAConnectUnderWayKeepsItsOwnBound) {
+  ASSERT_TRUE(listen_silently());
+  optics::Owned<GMainContext> context(g_main_context_new());
+  g_main_context_push_thread_default(context.get());
+  struct Call {
+    gint64 began = 0, ended = 0;
+    gboolean ok = TRUE;
+    ErrorSlot err;
+  } first, later;
+  auto start = [](Call *call) {
+    call->began = g_get_monotonic_time();
+    optics_get_zoom_async(
+        0, nullptr,
+        [](GObject *, GAsyncResult *result, gpointer data) {
+          auto *c = static_cast<Call *>(data);
+          double zoom = 0;
+          c->ok = optics_get_zoom_finish(result, &zoom, &c->err);
+          c->ended = g_get_monotonic_time();
+        },
+        call);
+  };
+  start(&first);
+  // The connect has reached the listener; the later call comes at least 3 s
+  // after it (a slower machine only widens the gap).
+  pollfd pending{listener_, POLLIN, 0};
+  ASSERT_EQ(poll(&pending, 1, 60000), 1);
+  g_usleep(3 * G_USEC_PER_SEC);
+  start(&later);
+  while (first.ended == 0 || later.ended == 0) g_main_context_iteration(context.get(), TRUE);
+  g_main_context_pop_thread_default(context.get());
+  const std::string expected = "Failed to obtain dbus connection: Connecting to the bus at " +
+                               address_ + " did not complete within 25 s";
+  for (Call *call : {&first, &later}) {
+    EXPECT_FALSE(call->ok);
+    EXPECT_TRUE(IsOpticsError(call->err.get(), OPTICS_ERROR_DBUS_CONNECTION, expected));
+    EXPECT_GE(call->ended - call->began, 24 * G_USEC_PER_SEC)
+        << (call == &later ? "later" : "first");
+  }
+  stop_listening();
 }
 
 // The optics daemon is killed and started again between two calls: the call

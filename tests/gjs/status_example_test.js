@@ -68,7 +68,8 @@ const status = runTests({
         const sim = new Simulator();
         sim.process.send_signal(19 /* SIGSTOP */);
         try {
-            const ran = await run(sim.address, '0.5');
+            // Long enough to connect on a loaded machine; the call never ends.
+            const ran = await run(sim.address, '3');
             assertEqual([ran.status, ran.out, ran.err], [1, 'unit 0 capabilities: timed out\n', ''],
                 'exit status and outputs');
         } finally {

@@ -36,7 +36,8 @@ Op<gboolean> utils_validate_common_input(guint32 unit, GError **error) {
 
 Op<gboolean> utils_is_zoom_supported(guint32 unit, GError **error) {
   OpticsCapabilities caps;
-  OPTICS_CO_REQUIRE(opticsd_optics_get_capabilities(unit, &caps, error), FALSE);
+  const gboolean known = co_await opticsd_optics_get_capabilities(unit, &caps, error, false);
+  if (!known) co_return FALSE;
   co_return require(caps.zoom_supported, "Zoom control is not provided", error);
 }
 

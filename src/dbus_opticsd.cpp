@@ -249,6 +249,8 @@ Op<gint32> opticsd_optics_get_nbr_of_optics(GError **error) {
       optics::log_event("cache-drop", "unit count: the optics daemon changed, asked again");
   }
   // Read before the question, so an answer from a newer daemon is already stale.
+  const bool asked = co_await optics::confirm_owner(optics::kOpticsdBusName);
+  (void)asked;  // unanswered: the answer of the fill tells
   const guint64 generation = optics::daemon_generation(optics::kOpticsdBusName);
   Owned<GVariant> reply = co_await object_manager_exchange(error);
   if (!reply) co_return -1;
@@ -325,6 +327,8 @@ Op<gboolean> opticsd_optics_get_capabilities(guint32 unit, OpticsCapabilities *c
   OpticsFocusMode mode = OPTICS_FOCUS_MODE_NONE;
   pixd_generation = 0;
   if (focus) {
+    const bool asked = co_await optics::confirm_owner(pixd.get());
+    (void)asked;  // unanswered: the answer of the fill tells
     pixd_generation = optics::daemon_generation(pixd.get());
     mode = co_await pixd_autofocus_get_focus_mode(unit, out(failure));
     if (propagate(failure, error)) co_return FALSE;

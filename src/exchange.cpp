@@ -163,7 +163,8 @@ Op<bool> confirm_owner(const gchar *name) {
   {
     std::lock_guard<std::mutex> hold(owners_lock);
     const Owner &o = owners[name];
-    if (!o.unique.empty() && o.confirmed_epoch == watch_epoch.load(std::memory_order_acquire))
+    // Nothing learnt yet, so nothing to be stale: the first answer tells.
+    if (o.unique.empty() || o.confirmed_epoch == watch_epoch.load(std::memory_order_acquire))
       co_return true;
   }
   Owned<GError> failure;

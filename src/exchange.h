@@ -144,7 +144,8 @@ guint64 daemon_generation(const gchar *name);
 // When the owner of `name` was not seen while a connection of ours was
 // watching (no connection held between calls), asks the bus who owns it
 // and notes the answer; a name without owner (the daemon away) or no answer
-// leaves what was learnt. Call it before relying on a cache of `name`.
+// leaves what was learnt. Call it before relying on a cache of `name`, and
+// before reading the generation a fill is made under.
 Op<bool> confirm_owner(const gchar *name);
 
 template <typename T>

@@ -180,6 +180,9 @@ const Row kRows[] = {
 struct Case {
   Row row;
   bool held, async;
+  friend void PrintTo(const Case &c, std::ostream *os) {
+    *os << c.row.name << (c.held ? " held" : " unheld") << (c.async ? " async" : " blocking");
+  }
 };
 
 class DaemonOwnerTest : public ::testing::Test {
@@ -261,6 +264,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, RestartedDaemonTest, ::testing::ValuesIn(all_case
 struct Holding {
   const char *name;
   bool held;
+  friend void PrintTo(const Holding &h, std::ostream *os) { *os << h.name; }
 };
 
 class SameDaemonTest : public DaemonOwnerTest, public ::testing::WithParamInterface<Holding> {};

@@ -8,8 +8,10 @@
 #include <dirent.h>
 #include <malloc.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bus_fixture.h"
@@ -337,6 +339,65 @@ TEST_F(DaemonOwnerTest, ManyRestartsKeepMemoryAndDescriptorsFlat) {
   // heap by some 30 KB over a thousand restarts; a connection, array or
   // record kept per restart would be far more.
   EXPECT_LT(grown, 128u * 1024) << "the heap grew by " << grown << " bytes";
+}
+
+// Threads call without pause while the daemon is restarted under them with a
+// device of two units and then one of three with another maximum: every answer
+// is one that either device gives (or the bus's word for a daemon away), and
+// once the restarts end every thread sees the last device.
+TEST_F(DaemonOwnerTest, ThreadsCallingThroughRestarts) {
+  hold();
+  TempFile devices[2] = {TempFile("[Unit 0]\n[Unit 1]\n"),
+                         TempFile("[Unit 0]\nMaxMagnification=5\n[Unit 1]\n[Unit 2]\n")};
+  constexpr int kThreads = 6, kRestarts = 13;  // odd: the last device has three units
+  std::atomic<bool> restarting{true};
+  std::atomic<int> wrong{0}, answered{0};
+  std::vector<std::string> odd(kThreads);
+  auto caller = [&](int t) {
+    const Caller c(t % 2 == 1);
+    auto check = [&](bool last) {
+      OpticsCapabilities caps;
+      double lo = 0, hi = 0;
+      ErrorSlot err;
+      const gboolean limits = c.limits(0, &lo, &hi, &err);
+      const bool away = !limits && g_error_matches(err.get(), OPTICS_ERROR, OPTICS_ERROR_DBUS_CALL);
+      if (limits ? (hi != 10.0 && hi != 5.0) || (last && hi != 5.0) : last || !away) {
+        wrong++;
+        odd[t] = limits ? "maximum " + std::to_string(hi) : err.get()->message;
+      }
+      err.clear();
+      const gboolean third = c.capabilities(2, &caps, &err);
+      if (last && !third) {
+        wrong++;
+        odd[t] = err.get()->message;
+      }
+      answered++;
+    };
+    while (restarting) check(false);
+    check(true);
+  };
+  {
+    SimProcess sim;
+    start_sim(sim, devices[0]);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; t++) threads.emplace_back(caller, t);
+    for (int i = 1; i <= kRestarts; i++) {
+      // Some calls between two restarts, however slow the machine.
+      for (const int seen = answered; answered < seen + kThreads;) g_usleep(1000);
+      sim.stop();
+      ASSERT_TRUE(
+          sim.start({"--address", bus_.address(), "--instant", "--config", devices[i % 2].path()}))
+          << sim.err();
+    }
+    settle();
+    restarting = false;
+    for (std::thread &t : threads) t.join();
+  }
+  EXPECT_EQ(wrong, 0);
+  for (const std::string &o : odd) EXPECT_EQ(o, "");
+  EXPECT_EQ(max_magnifications[0], 5.0);
+  ASSERT_NE(capabilities_list, nullptr);
+  EXPECT_NE(capabilities_list[2], nullptr);
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 // process, which is never restarted.
 #include <dirent.h>
 #include <malloc.h>
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#endif
 
 #include <atomic>
 #include <functional>
@@ -305,6 +308,19 @@ INSTANTIATE_TEST_SUITE_P(Holding, SameDaemonTest,
 // In-use heap bytes, as malloc counts them.
 size_t heap_in_use() { return mallinfo2().uordblks; }
 
+// Under a sanitizer or valgrind the heap is theirs and each start of the
+// simulator is slow: fewer restarts, and their own leak checks in place of
+// the heap figure.
+bool instrumented() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  return true;
+#elif __has_include(<valgrind/valgrind.h>)
+  return RUNNING_ON_VALGRIND != 0;
+#else
+  return false;
+#endif
+}
+
 // Many restarts between two devices, the count growing and shrinking: every
 // call right, and memory and descriptors as they were after the first few.
 TEST_F(DaemonOwnerTest, ManyRestartsKeepMemoryAndDescriptorsFlat) {
@@ -312,9 +328,9 @@ TEST_F(DaemonOwnerTest, ManyRestartsKeepMemoryAndDescriptorsFlat) {
   TempFile devices[2] = {TempFile("[Unit 0]\n[Unit 1]\n"),
                          TempFile("[Unit 0]\nMaxMagnification=5\n[Unit 1]\n[Unit 2]\n")};
   const Caller caller(false);
-  constexpr int kRestarts = 1000, kWarmUp = 40;
+  const int restarts = instrumented() ? 150 : 1000, kWarmUp = 40;
   size_t heap = 0, fds = 0;
-  for (int i = 0; i < kRestarts; i++) {
+  for (int i = 0; i < restarts; i++) {
     const bool big = i % 2 == 1;
     SimProcess sim;
     start_sim(sim, devices[i % 2]);
@@ -332,7 +348,10 @@ TEST_F(DaemonOwnerTest, ManyRestartsKeepMemoryAndDescriptorsFlat) {
       fds = open_fds();
     }
   }
+  // GDBus closes what it let go a moment later.
+  for (int i = 0; i < 100 && open_fds() > fds; i++) g_usleep(50000);
   EXPECT_LE(open_fds(), fds);
+  if (instrumented()) return;
   const size_t grown = heap_in_use() > heap ? heap_in_use() - heap : 0;
   RecordProperty("heap_growth_bytes", static_cast<int>(grown));
   // The harness itself (a process started and reaped each time) moves the

@@ -3,12 +3,10 @@
 // the members of each family, most of them one row of a table below.
 #include "dbus_opticsd.h"
 
-#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <utility>
-#include <vector>
 
 #include "dbus_pixd.h"
 #include "dbus_utils.h"
@@ -131,6 +129,11 @@ Op<bool> unit_count(guint32 unit, gint32 *count, GError **error) {
 // readable and memory stays bounded however often the daemons restart.
 constexpr gsize kRecordKinds = 2 * 3;
 
+// A unit's path has one character after the stem: no more units than that.
+constexpr gint32 kMaxUnits = 256;
+
+// Plain memory without destructors, so the destructor below may run after
+// the C++ objects of the library are gone.
 struct Caches {
   std::mutex lock;
   gint32 count = -1;  // above 0 when known
@@ -139,9 +142,9 @@ struct Caches {
   gint32 maxima_size = 0;   // entries of max_magnifications
   // Per slot: the generations its record was filled under (0: empty; the
   // image daemon's only when the focus is controllable), and its maximum's.
-  std::vector<guint64> record_opticsd, record_pixd, maximum_generation;
-  OpticsCapabilities *kinds[kRecordKinds] = {};
-  std::vector<gpointer> retired;  // arrays replaced by larger ones
+  guint64 record_opticsd[kMaxUnits], record_pixd[kMaxUnits], maximum_generation[kMaxUnits];
+  OpticsCapabilities *kinds[kRecordKinds];
+  GSList *retired;  // arrays replaced by larger ones
 };
 
 Caches caches;
@@ -155,15 +158,12 @@ void grow_locked(T **exported, gint32 *size, gint32 count) {
   T *old = *exported;
   if (old != nullptr) memcpy(bigger, old, sizeof(T) * static_cast<gsize>(*size));
   g_atomic_pointer_set(exported, bigger);
-  if (old != nullptr) caches.retired.push_back(old);
+  if (old != nullptr) caches.retired = g_slist_prepend(caches.retired, old);
   *size = count;
-  const gsize slots = static_cast<gsize>(std::max(caches.records_size, caches.maxima_size));
-  if (caches.record_opticsd.size() < slots) {
-    caches.record_opticsd.resize(slots, 0);
-    caches.record_pixd.resize(slots, 0);
-    caches.maximum_generation.resize(slots, 0);
-  }
 }
+
+// Whether the unit's record and maximum can be kept.
+bool cacheable(guint32 unit) { return unit < static_cast<guint32>(kMaxUnits); }
 
 // The shared record with this content.
 const OpticsCapabilities *record_of_kind_locked(gboolean zoom, OpticsFocusMode mode) {
@@ -212,8 +212,8 @@ __attribute__((destructor)) void free_caches() {
     g_free(kind);  // exported cache record, owned by the library
     kind = nullptr;
   }
-  for (gpointer array : caches.retired) g_free(array);  // replaced exported arrays
-  caches.retired.clear();
+  g_slist_free_full(caches.retired, g_free);  // replaced exported arrays
+  caches.retired = nullptr;
   g_free(capabilities_list);  // exported cache array, owned by the library
   capabilities_list = nullptr;
   g_free(max_magnifications);  // exported cache array, owned by the library
@@ -266,11 +266,11 @@ Op<gint32> opticsd_optics_get_nbr_of_optics(GError **error) {
     // Slots past the count name no unit any more.
     for (gint32 i = count; i < caches.records_size; i++) {
       g_atomic_pointer_set(&capabilities_list[i], nullptr);
-      caches.record_opticsd[i] = caches.record_pixd[i] = 0;
+      if (cacheable(i)) caches.record_opticsd[i] = caches.record_pixd[i] = 0;
     }
     for (gint32 i = count; i < caches.maxima_size; i++) {
       store_maximum(&max_magnifications[i], 0);
-      caches.maximum_generation[i] = 0;
+      if (cacheable(i)) caches.maximum_generation[i] = 0;
     }
   }
   if (optics::logging())
@@ -289,8 +289,10 @@ Op<gboolean> opticsd_optics_get_capabilities(guint32 unit, OpticsCapabilities *c
   {
     std::lock_guard<std::mutex> hold(caches.lock);
     grow_locked(&capabilities_list, &caches.records_size, n);
-    known = static_cast<const OpticsCapabilities *>(g_atomic_pointer_get(&capabilities_list[unit]));
-    pixd_generation = caches.record_pixd[unit];
+    if (cacheable(unit)) {
+      known = static_cast<const OpticsCapabilities *>(capabilities_list[unit]);
+      pixd_generation = caches.record_pixd[unit];
+    }
   }
   if (known != nullptr) {
     // A zoom gate relies on the optics daemon's answers only.
@@ -343,7 +345,7 @@ Op<gboolean> opticsd_optics_get_capabilities(guint32 unit, OpticsCapabilities *c
     std::lock_guard<std::mutex> hold(caches.lock);
     const OpticsCapabilities *record = record_of_kind_locked(zoom, mode);
     // The count may have changed meanwhile: a slot is kept only for a unit it names.
-    if (unit < static_cast<guint32>(caches.records_size) && caches.count > 0 &&
+    if (cacheable(unit) && unit < static_cast<guint32>(caches.records_size) && caches.count > 0 &&
         unit < static_cast<guint32>(caches.count)) {
       g_atomic_pointer_set(&capabilities_list[unit], const_cast<OpticsCapabilities *>(record));
       caches.record_opticsd[unit] = opticsd_generation;
@@ -402,7 +404,7 @@ Op<gboolean> opticsd_zoom_update_magnification_limits(guint32 unit, gdouble *min
     gdouble *entry = &max_magnifications[unit];
     was = load_maximum(entry);
     store_maximum(entry, maximum);
-    caches.maximum_generation[unit] = generation;
+    if (cacheable(unit)) caches.maximum_generation[unit] = generation;
   }
   if (optics::logging())
     optics::log_event("cache-fill", "maximum magnification of unit %u: %g (was %g)", unit, maximum,
@@ -424,7 +426,8 @@ Op<gboolean> opticsd_zoom_get_magnification_limits(guint32 unit, gdouble *min_ma
   bool dropped = false;
   {
     std::lock_guard<std::mutex> hold(caches.lock);
-    if (max_magnifications != nullptr && unit < static_cast<guint32>(caches.maxima_size)) {
+    if (max_magnifications != nullptr && cacheable(unit) &&
+        unit < static_cast<guint32>(caches.maxima_size)) {
       known = load_maximum(&max_magnifications[unit]);
       if (known > 0 && caches.maximum_generation[unit] != now) {
         store_maximum(&max_magnifications[unit], 0);

@@ -10,7 +10,6 @@
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -80,38 +79,61 @@ Exchange object_manager_exchange(GError **error) {
 
 namespace {
 
+// Plain memory without destructors: GDBus's thread may run the filter while
+// the process exits.
 struct Owner {
-  std::string unique;           // last seen owner; "" before the first answer
-  guint64 generation = 1;       // changes with every news of another instance
-  guint64 confirmed_epoch = 0;  // when `unique` was last seen or confirmed
+  gchar name[256];          // a bus name the library called; "" for a free entry
+  gchar unique[256];        // its owner last seen; "" before the first answer
+  guint64 generation;       // changes with every news of another instance
+  guint64 confirmed_epoch;  // when `unique` was last seen or confirmed
 };
+
+// The optics daemon and one image daemon per unit fit many times over.
+constexpr gsize kOwners = 64;
 
 // Never held across an exchange; the filter takes it in GDBus's thread.
 std::mutex owners_lock;
-std::unordered_map<std::string, Owner> owners;
+Owner owners[kOwners];
 
 // Changes whenever a connection of ours gets or loses its filter: an owner
 // confirmed in another epoch may have changed while nothing was watching.
 std::atomic<guint64> watch_epoch{1};
 
+// The entry of `name`; made for a name the library calls (`add`), else
+// nullptr for one it never did. Under the lock.
+Owner *owner_locked(const gchar *name, bool add) {
+  for (Owner &o : owners)
+    if (g_strcmp0(o.name, name) == 0) return &o;
+  if (!add) return nullptr;
+  for (Owner &o : owners)
+    if (o.name[0] == '\0' && g_strlcpy(o.name, name, sizeof o.name) < sizeof o.name) {
+      o.unique[0] = '\0';
+      o.generation = 1;
+      o.confirmed_epoch = 0;
+      return &o;
+    }
+  return nullptr;
+}
+
 void new_epoch() { watch_epoch.fetch_add(1, std::memory_order_acq_rel); }
 
 void drop_generation_locked(const gchar *name, Owner &o, const gchar *why) {
-  o.generation++;
+  o.generation++;  // never 0: it would read as "filled under none"
   if (logging()) log_event("cache-drop", "%s: %s; what was learnt of it is asked again", name, why);
 }
 
 // `unique` answered for `name`, or the bus says it owns it now.
-void note_owner(const gchar *name, const gchar *unique) {
+void note_owner(const gchar *name, const gchar *unique, bool add) {
   std::lock_guard<std::mutex> hold(owners_lock);
-  Owner &o = owners[name];
-  o.confirmed_epoch = watch_epoch.load(std::memory_order_acquire);
-  if (o.unique == unique) return;
-  const bool first = o.unique.empty();
-  Owned<gchar> why(g_strdup_printf("now owned by %s, was %s", unique, o.unique.c_str()));
-  o.unique = unique;
+  Owner *o = owner_locked(name, add);
+  if (o == nullptr) return;
+  o->confirmed_epoch = watch_epoch.load(std::memory_order_acquire);
+  if (g_strcmp0(o->unique, unique) == 0) return;
+  const bool first = o->unique[0] == '\0';
+  Owned<gchar> why(g_strdup_printf("now owned by %s, was %s", unique, o->unique));
+  g_strlcpy(o->unique, unique, sizeof o->unique);
   // The first owner seen is the one whose answers filled the caches so far.
-  if (!first) drop_generation_locked(name, o, why.get());
+  if (!first) drop_generation_locked(name, *o, why.get());
 }
 
 // What a reply tells of the daemon that sent it.
@@ -120,7 +142,7 @@ void note_reply(const gchar *name, GDBusMessage *reply) {
   const gchar *sender = g_dbus_message_get_sender(reply);
   // The bus answers for an absent daemon (ServiceUnknown): it is away, not replaced.
   if (sender == nullptr || g_str_equal(sender, kBusName)) return;
-  note_owner(name, sender);
+  note_owner(name, sender, true);
   if (g_dbus_message_get_message_type(reply) != G_DBUS_MESSAGE_TYPE_ERROR) return;
   const gchar *error_name = g_dbus_message_get_error_name(reply);
   // The daemon no longer has what a cache named: that cache is wrong now.
@@ -129,7 +151,7 @@ void note_reply(const gchar *name, GDBusMessage *reply) {
         "org.freedesktop.DBus.Error.UnknownMethod"})
     if (g_strcmp0(error_name, gone) == 0) {
       std::lock_guard<std::mutex> hold(owners_lock);
-      drop_generation_locked(name, owners[name], error_name);
+      if (Owner *o = owner_locked(name, true)) drop_generation_locked(name, *o, error_name);
       return;
     }
 }
@@ -145,7 +167,7 @@ void note_owner_changed(GDBusMessage *signal) {
   const gchar *name = nullptr, *old_owner = nullptr, *new_owner = nullptr;
   g_variant_get(body, "(&s&s&s)", &name, &old_owner, &new_owner);
   // A name that lost its owner keeps what was learnt: its next owner tells.
-  if (new_owner[0] != '\0' && g_str_has_prefix(name, "com.vorn.")) note_owner(name, new_owner);
+  if (new_owner[0] != '\0') note_owner(name, new_owner, false);
 }
 
 }  // namespace
@@ -156,15 +178,17 @@ Owned<gchar> pixd_bus_name(guint32 unit) {
 
 guint64 daemon_generation(const gchar *name) {
   std::lock_guard<std::mutex> hold(owners_lock);
-  return owners[name].generation;
+  const Owner *o = owner_locked(name, true);
+  return o != nullptr ? o->generation : 1;
 }
 
 Op<bool> confirm_owner(const gchar *name) {
   {
     std::lock_guard<std::mutex> hold(owners_lock);
-    const Owner &o = owners[name];
+    const Owner *o = owner_locked(name, true);
     // Nothing learnt yet, so nothing to be stale: the first answer tells.
-    if (o.unique.empty() || o.confirmed_epoch == watch_epoch.load(std::memory_order_acquire))
+    if (o == nullptr || o->unique[0] == '\0' ||
+        o->confirmed_epoch == watch_epoch.load(std::memory_order_acquire))
       co_return true;
   }
   Owned<GError> failure;
@@ -174,7 +198,7 @@ Op<bool> confirm_owner(const gchar *name) {
   if (!reply || !g_variant_is_of_type(reply.get(), G_VARIANT_TYPE("(s)"))) co_return false;
   const gchar *unique = nullptr;
   g_variant_get(reply.get(), "(&s)", &unique);
-  note_owner(name, unique);
+  note_owner(name, unique, true);
   co_return true;
 }
 

@@ -323,8 +323,16 @@ void Slots::take_outcome(Exchange &x, GAsyncResult *result) {
   if (!is_cancelled(x.failure_.get())) of(x.bus_.get()).release(x.serial_);
 }
 
+// Held while a connection's slots are looked up or made, so that no call of
+// ours goes out on it before its match, and so that the slots a thread made
+// are seen whole by the others (GLib's qdata lock is invisible to a race checker).
+namespace {
+std::mutex slots_made_lock;
+}  // namespace
+
 Slots &Slots::of(GDBusConnection *bus) {
   const GQuark key = slots_quark();
+  std::lock_guard<std::mutex> hold(slots_made_lock);
   if (auto *known = static_cast<Slots *>(g_object_get_qdata(G_OBJECT(bus), key))) return *known;
   auto *fresh = new Slots(bus);
   auto release_slots = [](gpointer s) {
@@ -350,7 +358,7 @@ Slots &Slots::of(GDBusConnection *bus) {
     new_epoch();
     return *fresh;
   }
-  delete fresh;  // another thread was first
+  delete fresh;  // not reached under the lock; a failed replace must not leak
   return *static_cast<Slots *>(g_object_get_qdata(G_OBJECT(bus), key));
 }
 

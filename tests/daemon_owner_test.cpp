@@ -401,12 +401,21 @@ TEST_F(DaemonOwnerTest, ThreadsCallingThroughRestarts) {
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; t++) threads.emplace_back(caller, t);
     for (int i = 1; i <= kRestarts; i++) {
-      // Some calls between two restarts, however slow the machine.
-      for (const int seen = answered; answered < seen + kThreads;) g_usleep(1000);
+      // Some calls between two restarts, however slow the machine (a
+      // generous cap, should a thread hang).
+      const int seen = answered;
+      for (int wait = 0; wait < 60000 && answered < seen + kThreads; wait++) g_usleep(1000);
+      // The threads are joined below whatever happens, so no ASSERT here.
+      if (answered < seen + kThreads) {
+        ADD_FAILURE() << "the callers stopped answering";
+        break;
+      }
       sim.stop();
-      ASSERT_TRUE(
-          sim.start({"--address", bus_.address(), "--instant", "--config", devices[i % 2].path()}))
-          << sim.err();
+      if (!sim.start(
+              {"--address", bus_.address(), "--instant", "--config", devices[i % 2].path()})) {
+        ADD_FAILURE() << sim.err();
+        break;
+      }
     }
     settle();
     restarting = false;

@@ -10,6 +10,7 @@
 #include "glib_owners.h"
 #include "operations.h"
 #include "optics.h"
+#include "public_functions.h"
 #include "timing.h"
 
 namespace optics_bench {
@@ -23,28 +24,65 @@ double elapsed_ns(Clock::time_point since) {
 }
 
 // A function succeeded when it left the error empty: is_daynight_controllable
-// answers "no" with FALSE and no error.
-template <typename... Outs, typename Sync, typename Async, typename Finish, typename... Ins>
-AsyncPair pair(const char *function, Sync sync, Async async, Finish finish, Ins... ins) {
+// answers "no" with FALSE and no error. The out-values are those its _finish
+// declares.
+template <typename Sync, typename Async, typename Finish, typename... Ins>
+AsyncPair pair(const char *function, Sync sync, Async async, Finish finish,
+               std::tuple<Ins...> arguments) {
+  using Outs = typename optics::FinishOutsOf<Finish>::type;
   AsyncPair p;
   p.function = function;
   p.blocking = [=](guint32 unit, GError **error) {
-    std::tuple<Outs...> outs{};
-    std::apply([&](auto &...out) { sync(unit, ins..., &out..., error); }, outs);
+    Outs outs{};
+    std::apply(
+        [&](auto... in) {
+          std::apply([&](auto &...out) { sync(unit, in..., &out..., error); }, outs);
+        },
+        arguments);
     return *error == nullptr;
   };
   p.start = [=](guint32 unit, GCancellable *c, GAsyncReadyCallback callback, gpointer data) {
-    async(unit, ins..., c, callback, data);
+    std::apply([&](auto... in) { async(unit, in..., c, callback, data); }, arguments);
   };
   p.finish = [=](GAsyncResult *result, GError **error) {
-    std::tuple<Outs...> outs{};
+    Outs outs{};
     std::apply([&](auto &...out) { finish(result, &out..., error); }, outs);
     return *error == nullptr;
   };
   return p;
 }
 
-#define PAIR(name, ...) pair<__VA_ARGS__>(#name, name, name##_async, name##_finish
+// The arguments of each function that takes any; a function with arguments
+// and no row here does not compile. Setters keep the device as it is from call
+// to call: FBC off keeps the maximum magnification, the same zoom, focus and
+// limits every time.
+template <auto function>
+const auto arguments = std::tuple{};
+
+#define ROW(f, ...) \
+  template <>       \
+  const auto arguments<optics_##f> = std::make_tuple(__VA_ARGS__);
+
+ROW(set_trace_mode, OPTICS_ZOOM_TRACE_MODE_CONST)
+ROW(set_zoom_speed, 0.5)
+ROW(set_zoom, 0.5)
+ROW(set_focus, 0.5)
+ROW(set_focus_window, 0.0, 0.0, 1.0, 1.0)
+ROW(enable_continuous_autofocus, FALSE)
+ROW(enable_spotfocus, FALSE)
+ROW(set_focus_near_limit, 0.0)
+ROW(set_focus_far_limit, 1.0)
+ROW(set_dioptre, 0.0)
+ROW(dioptre_to_generic_focus, 2.5)
+ROW(set_dome_compensation, FALSE)
+ROW(set_assisted_autofocus, FALSE)
+ROW(enable_ir_compensation, FALSE)
+ROW(enable_FBC, FALSE)
+ROW(set_daynight_state, OPTICS_DAYNIGHT_STATE_DAY)
+ROW(set_daynight_mode, OPTICS_DAYNIGHT_MODE_ON)
+ROW(reset_positions, TRUE, FALSE, TRUE, FALSE)
+
+#undef ROW
 
 // One call in flight: its outcome, filled in by the callback.
 struct Waiting {
@@ -63,53 +101,13 @@ void finished(GObject *, GAsyncResult *result, gpointer data) {
 
 }  // namespace
 
-// clang-format off
+// Every public function of the list.
 std::vector<AsyncPair> async_pairs() {
-  // Setters keep the device as it is from call to call: FBC off keeps the
-  // maximum magnification, the same zoom, focus and limits every time.
-  return {
-      PAIR(optics_get_capabilities, OpticsCapabilities)),
-      PAIR(optics_set_trace_mode), OPTICS_ZOOM_TRACE_MODE_CONST),
-      PAIR(optics_set_zoom_speed), 0.5),
-      PAIR(optics_get_zoom_speed, gdouble)),
-      PAIR(optics_set_zoom), 0.5),
-      PAIR(optics_get_zoom, gdouble)),
-      PAIR(optics_get_magnification_limits, gdouble, gdouble)),
-      PAIR(optics_stop_zoom)),
-      PAIR(optics_set_focus), 0.5),
-      PAIR(optics_get_focus, gdouble)),
-      PAIR(optics_set_focus_window), 0.0, 0.0, 1.0, 1.0),
-      PAIR(optics_get_focus_window, gdouble, gdouble, gdouble, gdouble)),
-      PAIR(optics_perform_focus_search)),
-      PAIR(optics_enable_continuous_autofocus), FALSE),
-      PAIR(optics_get_continuous_autofocus_enabled_status, gboolean)),
-      PAIR(optics_enable_spotfocus), FALSE),
-      PAIR(optics_set_focus_near_limit), 0.0),
-      PAIR(optics_set_focus_far_limit), 1.0),
-      PAIR(optics_set_dioptre), 0.0),
-      PAIR(optics_dioptre_to_generic_focus, gdouble), 2.5),
-      PAIR(optics_set_dome_compensation), FALSE),
-      PAIR(optics_set_assisted_autofocus), FALSE),
-      PAIR(optics_get_uncompensated_margin_dioptre_limits, gdouble, gdouble)),
-      PAIR(optics_enable_ir_compensation), FALSE),
-      PAIR(optics_enable_FBC), FALSE),
-      PAIR(optics_stop_focus)),
-      PAIR(optics_get_focus_moving, gboolean)),
-      PAIR(optics_set_daynight_state), OPTICS_DAYNIGHT_STATE_DAY),
-      PAIR(optics_get_daynight_state, OpticsDaynightState)),
-      PAIR(optics_set_daynight_mode), OPTICS_DAYNIGHT_MODE_ON),
-      PAIR(optics_get_daynight_mode, OpticsDaynightMode)),
-      PAIR(optics_is_daynight_controllable)),
-      PAIR(optics_calibrate)),
-      PAIR(optics_reset_positions), TRUE, FALSE, TRUE, FALSE),
-      PAIR(optics_get_camerablock_status, gint32)),
-      PAIR(optics_get_reset_status, OpticsResetStatus)),
-      PAIR(optics_get_fov_limits, gdouble, gdouble, gdouble, gdouble)),
-  };
-}
-// clang-format on
-
+#define PAIR(f, inputs, outputs) \
+  pair("optics_" #f, optics_##f, optics_##f##_async, optics_##f##_finish, arguments<optics_##f>),
+  return {OPTICS_PUBLIC_FUNCTIONS(PAIR)};
 #undef PAIR
+}
 
 bool call_async(const AsyncPair &pair, guint32 unit, GError **error) {
   Waiting w{&pair, error};

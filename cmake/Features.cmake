@@ -4,7 +4,7 @@
 # built fails configure instead of leaving a suite out in silence.
 include(FeatureSummary)
 
-option(OPTICS_REQUIRE_ALL "Fail configure when a wanted part (GIR, Python suite, GJS suite, \
+option(OPTICS_REQUIRE_ALL "Fail configure when a wanted part (GIR, Vala, Python suite, GJS suite, \
 reference, valgrind, ABI check, package check) cannot be built" OFF)
 
 find_program(OPTICS_VALGRIND_PROGRAM valgrind)
@@ -43,6 +43,9 @@ endmacro()
 optics_feature("GIR" OPTICS_HAVE_GIR ON
   "Optics-0.gir and Optics-0.typelib, for the bindings"
   "gobject-introspection, libgirepository1.0-dev, gir1.2-glib-2.0")
+optics_feature("Vala" OPTICS_HAVE_VALA ON
+  "Optics-0.vapi from the GIR, and the Vala program of the tests (ctest Vala*)"
+  "valac")
 optics_feature("Python suite" OPTICS_HAVE_PYTHON_SUITE OPTICS_TESTS
   "the pytest suite of the typelib against optics-sim (ctest python_suite)"
   "python3-gi, python3-pytest")

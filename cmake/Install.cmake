@@ -24,6 +24,9 @@ endfunction()
 set(OPTICS_PKGCONFIGDIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 set(OPTICS_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/liboptics)
 set(OPTICS_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/liboptics)
+# Where the GIR and the typelib go; pkg-config and the CMake package name both.
+set(OPTICS_GIRDIR ${CMAKE_INSTALL_DATADIR}/gir-1.0)
+set(OPTICS_TYPELIBDIR ${CMAKE_INSTALL_LIBDIR}/girepository-1.0)
 
 # The version macros come from the project version, in a header beside optics.h.
 configure_file(include/optics_version.h.in
@@ -46,7 +49,8 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/liboptics.pc DESTINATION ${OPTICS_PKGC
 include(CMakePackageConfigHelpers)
 configure_package_config_file(cmake/liboptics-config.cmake.in
   ${CMAKE_CURRENT_BINARY_DIR}/liboptics-config.cmake
-  INSTALL_DESTINATION ${OPTICS_CMAKEDIR})
+  INSTALL_DESTINATION ${OPTICS_CMAKEDIR}
+  PATH_VARS OPTICS_GIRDIR OPTICS_TYPELIBDIR)
 # The soname changes with the major version, and so does compatibility.
 write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/liboptics-config-version.cmake
   VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
@@ -65,3 +69,9 @@ endif()
 install(TARGETS opticsctl optics-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES tools/opticsctl.1 sim/optics-sim.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES sim/default-device.conf DESTINATION ${CMAKE_INSTALL_DATADIR}/optics-sim)
+# The examples go with the reference, so the Debian build leaves both out of
+# an architecture-only build.
+if(OPTICS_DOCS)
+  file(GLOB OPTICS_EXAMPLES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/examples/*)
+  install(FILES ${OPTICS_EXAMPLES} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+endif()

@@ -67,8 +67,8 @@ add_custom_command(
 
 add_custom_target(optics-gir ALL DEPENDS ${OPTICS_GIR} ${OPTICS_TYPELIB})
 
-install(FILES ${OPTICS_GIR} DESTINATION ${CMAKE_INSTALL_DATADIR}/gir-1.0)
-install(FILES ${OPTICS_TYPELIB} DESTINATION ${CMAKE_INSTALL_LIBDIR}/girepository-1.0)
+install(FILES ${OPTICS_GIR} DESTINATION ${OPTICS_GIRDIR})
+install(FILES ${OPTICS_TYPELIB} DESTINATION ${OPTICS_TYPELIBDIR})
 
 # Debian's python3, the one that has PyGObject.
 find_program(OPTICS_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)

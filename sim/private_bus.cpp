@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "private_bus.h"
 
+#include <glib/gstdio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,6 +39,37 @@ bool read_line(int fd, std::string *line, GError **error) {
   }
 }
 
+// What stands for the system bus: nothing activatable, no session service,
+// the daemon's default limits (128 pending replies a connection, as the system
+// bus allows); anyone may own and call any name, for development.
+constexpr char kSystemLikeConfig[] =
+    "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+    " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+    "<busconfig>\n"
+    "  <type>system</type>\n"
+    "  <listen>unix:tmpdir=/tmp</listen>\n"
+    "  <auth>EXTERNAL</auth>\n"
+    "  <policy context=\"default\">\n"
+    "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+    "    <allow eavesdrop=\"true\"/>\n"
+    "    <allow own=\"*\"/>\n"
+    "  </policy>\n"
+    "</busconfig>\n";
+
+// The configuration above in a file of its own, which dbus-daemon has read
+// by the time it prints its address; empty on failure.
+std::string write_system_like_config(GError **error) {
+  optics::Owned<gchar> path;
+  const gint fd = g_file_open_tmp("optics-sim-bus-XXXXXX.conf", optics::out(path), error);
+  if (fd < 0) return "";
+  close(fd);
+  if (!g_file_set_contents(path.get(), kSystemLikeConfig, -1, error)) {
+    g_unlink(path.get());
+    return "";
+  }
+  return path.get();
+}
+
 }  // namespace
 
 bool PrivateBus::start(const std::string &config, GError **error) {
@@ -46,7 +78,16 @@ bool PrivateBus::start(const std::string &config, GError **error) {
 
 bool PrivateBus::start(const std::string &config, const std::string &address, GError **error) {
   stop();
-  const std::string config_arg = config.empty() ? "--session" : "--config-file=" + config;
+  const std::string written = config.empty() ? write_system_like_config(error) : "";
+  if (config.empty() && written.empty()) return false;
+  // The daemon has read it once it prints its address, so it goes when we return.
+  struct Unlink {
+    std::string path;
+    ~Unlink() {
+      if (!path.empty()) g_unlink(path.c_str());
+    }
+  } unlink_written{written};
+  const std::string config_arg = "--config-file=" + (config.empty() ? written : config);
   const std::string address_arg = "--address=" + address;
   std::vector<const gchar *> argv{"dbus-daemon", config_arg.c_str(), "--nofork",
                                   "--print-address=1"};

@@ -20,9 +20,9 @@ class PrivateBus {
   PrivateBus(const PrivateBus &) = delete;
   PrivateBus &operator=(const PrivateBus &) = delete;
 
-  // Starts dbus-daemon with the configuration file `config`, or with the
-  // session bus's own configuration when `config` is empty, and waits for
-  // its address. Starts no thread, so a process may fork after it.
+  // Starts dbus-daemon with the configuration file `config`, or with one
+  // like the system bus's (nothing activatable) when `config` is empty, and
+  // waits for its address. Starts no thread, so a process may fork after it.
   bool start(const std::string &config, GError **error);
   // The same, listening at `address` (such as "unix:path=/tmp/x/bus") in place
   // of the configuration's own address, so a bus can come back where it was.

@@ -276,6 +276,7 @@ struct Waiter {
   Owned<GSource> deadline;   // in `context`, while it waits
   Owned<GDBusConnection> bus;
   Owned<GError> error;
+  gint64 joined = g_get_monotonic_time();
 };
 
 // The connect in progress, if any, and who waits for it.
@@ -333,17 +334,37 @@ gboolean waiter_timed_out(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
+gboolean start_connect(gpointer);
+
 // Runs in the library's context: every waiter gets the outcome in its own.
+// A connect that ran out of its time is no answer for those who came to it
+// late: they wait on, for a connect of their own, until their own bound.
 void connect_ended(Connect *c, GDBusConnection *bus, const GError *error) {
   std::unique_ptr<Connect> done(c);
   g_source_destroy(done->deadline.get());
+  const bool ran_out = bus == nullptr && g_cancellable_is_cancelled(done->cancellable.get());
+  const gint64 now = g_get_monotonic_time();
   std::vector<Waiter *> ready;
+  bool again = false;
   {
     std::lock_guard<std::mutex> hold(connecting_lock);
-    ready.swap(waiters);
-    connecting = false;
+    for (Waiter *w : waiters) {
+      const bool late = ran_out && now - w->joined < kConnectTimeoutMs * G_GINT64_CONSTANT(1000) -
+                                                         G_USEC_PER_SEC;
+      if (!late) ready.push_back(w);
+    }
+    std::erase_if(waiters, [&](Waiter *w) {
+      return std::find(ready.begin(), ready.end(), w) != ready.end();
+    });
+    again = !waiters.empty();
+    connecting = again;
   }
-  if (logging()) log_connect(bus, error, g_get_monotonic_time() - done->began, ready.size());
+  if (logging()) log_connect(bus, error, now - done->began, ready.size());
+  if (again) {
+    Owned<GSource> kick(g_idle_source_new());
+    g_source_set_callback(kick.get(), start_connect, nullptr, nullptr);
+    g_source_attach(kick.get(), own_context());
+  }
   for (Waiter *w : ready) {
     // Neither fires any more: the waiter is no longer among the waiting.
     for (GSource *source : {w->cancelled.get(), w->deadline.get()})

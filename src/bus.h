@@ -6,8 +6,8 @@
 #ifndef OPTICS_BUS_H
 #define OPTICS_BUS_H
 
+#include "glib_owners.h"
 #include "optics.h"
-#include "owners/glib_owners.h"
 
 namespace optics {
 

@@ -281,8 +281,7 @@ Op<gint32> opticsd_optics_get_nbr_of_optics(GError **error) {
 Op<gboolean> opticsd_optics_get_capabilities(guint32 unit, OpticsCapabilities *capabilities,
                                              GError **error, bool focus_needed) {
   gint32 n = 0;
-  const bool counted = co_await unit_count(unit, &n, error);
-  if (!counted) co_return FALSE;
+  if (const auto ok = co_await unit_count(unit, &n, error); !ok) co_return FALSE;
   Owned<gchar> pixd = optics::pixd_bus_name(unit);
   guint64 pixd_generation = 0;
   const OpticsCapabilities *known = nullptr;
@@ -389,13 +388,12 @@ Op<gboolean> opticsd_zoom_get_magnification(guint32 unit, gdouble *magnification
 Op<gboolean> opticsd_zoom_update_magnification_limits(guint32 unit, gdouble *min_magnification,
                                                       gdouble *max_magnification, GError **error) {
   gint32 count = 0;
-  const bool counted = co_await unit_count(unit, &count, error);
-  if (!counted) co_return FALSE;
+  if (const auto ok = co_await unit_count(unit, &count, error); !ok) co_return FALSE;
   const guint64 generation = optics::daemon_generation(optics::kOpticsdBusName);
   // A refused maximum (NaN included) leaves the cache as it was.
   gdouble maximum = 0;
-  const gboolean read = co_await read_double(unit, kMaxMagnification, nullptr, &maximum, error);
-  if (!read) co_return FALSE;
+  if (const auto ok = co_await read_double(unit, kMaxMagnification, nullptr, &maximum, error); !ok)
+    co_return FALSE;
   // A later read replaces the entry (an FBC switch changes the maximum).
   gdouble was = 0;
   {
@@ -418,8 +416,7 @@ Op<gboolean> opticsd_zoom_get_magnification_limits(guint32 unit, gdouble *min_ma
                                                    gdouble *max_magnification, bool *cached,
                                                    GError **error) {
   gint32 count = 0;
-  const bool counted = co_await unit_count(unit, &count, error);
-  if (!counted) co_return FALSE;
+  if (const auto ok = co_await unit_count(unit, &count, error); !ok) co_return FALSE;
   // The count check above confirmed the optics daemon's owner.
   const guint64 now = optics::daemon_generation(optics::kOpticsdBusName);
   gdouble known = 0;
@@ -518,8 +515,9 @@ Op<gboolean> opticsd_daynight_set_daynight_state(guint32 unit, gint32 state, GEr
 Op<gboolean> opticsd_daynight_get_daynight_state(guint32 unit, OpticsDaynightState *state,
                                                  GError **error) {
   gint32 value = 0;
-  OPTICS_CO_REQUIRE(
-      read_name(unit, kGetDayNight, enum_utils_string_to_daynight_state, &value, error), FALSE);
+  const gboolean named =
+      co_await read_name(unit, kGetDayNight, enum_utils_string_to_daynight_state, &value, error);
+  if (!named) co_return FALSE;
   *state = static_cast<OpticsDaynightState>(value);
   co_return TRUE;
 }
@@ -531,8 +529,9 @@ Op<gboolean> opticsd_daynight_set_daynight_mode(guint32 unit, gint32 mode, GErro
 Op<gboolean> opticsd_daynight_get_daynight_mode(guint32 unit, OpticsDaynightMode *mode,
                                                 GError **error) {
   gint32 value = 0;
-  OPTICS_CO_REQUIRE(
-      read_name(unit, kGetDayNightMode, enum_utils_string_to_daynight_mode, &value, error), FALSE);
+  const gboolean named =
+      co_await read_name(unit, kGetDayNightMode, enum_utils_string_to_daynight_mode, &value, error);
+  if (!named) co_return FALSE;
   *mode = static_cast<OpticsDaynightMode>(value);
   co_return TRUE;
 }
@@ -573,8 +572,9 @@ Op<gboolean> opticsd_optics_get_camerablock_status(guint32 unit, gint32 *status,
 Op<gboolean> opticsd_optics_get_reset_status(guint32 unit, OpticsResetStatus *status,
                                              GError **error) {
   gint32 value = 0;
-  OPTICS_CO_REQUIRE(read_name(unit, kResetStatus, enum_utils_string_to_reset_status, &value, error),
-                    FALSE);
+  const gboolean named =
+      co_await read_name(unit, kResetStatus, enum_utils_string_to_reset_status, &value, error);
+  if (!named) co_return FALSE;
   *status = static_cast<OpticsResetStatus>(value);
   co_return TRUE;
 }

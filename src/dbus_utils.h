@@ -7,10 +7,10 @@
 #define OPTICS_DBUS_UTILS_H
 
 #include "exchange.h"
+#include "glib_owners.h"
 #include "op.h"
 #include "optics/call.h"
 #include "optics_error.h"
-#include "owners/glib_owners.h"
 
 namespace optics {
 

@@ -212,6 +212,11 @@ Owned<GDBusMessage> method_call(const Exchange &x);
 
 // ---- Blocking ----
 
+Driver &blocking_driver() {
+  static BlockingDriver driver;
+  return driver;
+}
+
 bool BlockingDriver::start(Exchange &x, std::coroutine_handle<>) {
   if (in_forked_child()) {
     refuse_in_forked_child(x.error_);

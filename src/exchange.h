@@ -12,9 +12,9 @@
 #include <utility>
 
 #include "bus.h"
+#include "glib_owners.h"
 #include "op.h"
 #include "optics_error.h"
-#include "owners/glib_owners.h"
 
 namespace optics {
 
@@ -147,15 +147,6 @@ guint64 daemon_generation(const gchar *name);
 // leaves what was learnt. Call it before relying on a cache of `name`, and
 // before reading the generation a fill is made under.
 Op<bool> confirm_owner(const gchar *name);
-
-template <typename T>
-T block(Op<T> op) {
-  BlockingDriver driver;
-  op.start(&driver);
-  // A blocking exchange never suspends, so the operation is at its end.
-  g_assert(op.done());
-  return op.result();
-}
 
 }  // namespace optics
 

@@ -3,7 +3,7 @@
 // which journald keeps and a log writer of the program's own can read.
 #include "log.h"
 
-#include "owners/glib_owners.h"
+#include "glib_owners.h"
 
 namespace optics {
 

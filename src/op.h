@@ -91,18 +91,18 @@ class [[nodiscard]] Op {
   Handle handle_;
 };
 
-// Awaits `step` and ends the operation with `failure` when the step gives
-// false. GCC 12 miscompiles a co_await inside a condition (the coroutine's body
-// never runs), so every awaited check goes through a variable, here.
-#define OPTICS_CO_REQUIRE(step, failure)         \
-  do {                                           \
-    const auto optics_passed_ = co_await (step); \
-    if (!optics_passed_) co_return failure;      \
-  } while (0)
+// The driver that makes each exchange a blocking call in the caller's
+// thread (exchange.cpp); it holds nothing, so one serves every thread.
+Driver &blocking_driver();
 
 // Carries `op` out in the calling thread, each exchange a blocking call.
 template <typename T>
-T block(Op<T> op);
+T block(Op<T> op) {
+  op.start(&blocking_driver());
+  // A blocking exchange never suspends, so the operation is at its end.
+  g_assert(op.done());
+  return op.result();
+}
 
 }  // namespace optics
 

@@ -6,8 +6,8 @@
 #ifndef OPTICS_ERROR_H
 #define OPTICS_ERROR_H
 
+#include "glib_owners.h"
 #include "optics/error.h"
-#include "owners/glib_owners.h"
 
 namespace optics {
 

@@ -4,7 +4,6 @@
 #include "optics_utils.h"
 
 #include "dbus_opticsd.h"
-#include "exchange.h"
 #include "optics_assert.h"
 #include "optics_error.h"
 #include "validators.h"
@@ -36,20 +35,22 @@ Op<gboolean> utils_validate_common_input(guint32 unit, GError **error) {
 
 Op<gboolean> utils_is_zoom_supported(guint32 unit, GError **error) {
   OpticsCapabilities caps;
-  const gboolean known = co_await opticsd_optics_get_capabilities(unit, &caps, error, false);
-  if (!known) co_return FALSE;
+  if (const auto ok = co_await opticsd_optics_get_capabilities(unit, &caps, error, false); !ok)
+    co_return FALSE;
   co_return require(caps.zoom_supported, "Zoom control is not provided", error);
 }
 
 Op<gboolean> utils_is_focus_supported(guint32 unit, GError **error) {
   OpticsCapabilities caps;
-  OPTICS_CO_REQUIRE(opticsd_optics_get_capabilities(unit, &caps, error), FALSE);
+  if (const auto ok = co_await opticsd_optics_get_capabilities(unit, &caps, error); !ok)
+    co_return FALSE;
   co_return require(caps.focus_supported, "Focus control is not provided", error);
 }
 
 Op<OpticsFocusMode> utils_get_supported_focus_mode(guint32 unit, GError **error) {
   OpticsCapabilities caps;
-  OPTICS_CO_REQUIRE(opticsd_optics_get_capabilities(unit, &caps, error), OPTICS_FOCUS_MODE_NONE);
+  if (const auto ok = co_await opticsd_optics_get_capabilities(unit, &caps, error); !ok)
+    co_return OPTICS_FOCUS_MODE_NONE;
   if (!require(caps.focus_supported, "Focus control is not provided", error))
     co_return OPTICS_FOCUS_MODE_NONE;
   if (caps.installation_focus_supported) co_return OPTICS_FOCUS_MODE_INSTALLATION;

@@ -9,9 +9,12 @@
 #include <string>
 #include <thread>
 #include <tuple>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "bus_fixture.h"
+#include "public_functions.h"
 
 using namespace optics_test;
 using optics_sim::Answer;
@@ -58,14 +61,19 @@ struct Pair {
   bool checks_arguments = false;  // the refused arguments differ from the valid ones
 };
 
-template <typename... Outs, typename Sync, typename Async, typename Finish, typename... Ins>
-Pair pair(const char *name, Sync sync, Async async, Finish finish, std::tuple<Ins...> valid,
-          std::tuple<Ins...> refused) {
+// The out-values of a _finish function, as its declaration gives them.
+template <typename Finish>
+using OutsOf = typename optics::FinishOutsOf<Finish>::type;
+
+template <typename Sync, typename Async, typename Finish, typename... Ins>
+Pair pair(const char *name, Sync sync, Async async, Finish finish,
+          const std::pair<std::tuple<Ins...>, std::tuple<Ins...>> &arguments) {
+  const auto &[valid, refused] = arguments;
   Pair p;
   p.name = name;
   p.checks_arguments = valid != refused;
   p.blocking = [=](guint32 unit, bool bad, GError **error) {
-    std::tuple<Outs...> outs{};
+    OutsOf<Finish> outs{};
     Outcome o;
     std::apply(
         [&](auto... in) {
@@ -79,7 +87,7 @@ Pair pair(const char *name, Sync sync, Async async, Finish finish, std::tuple<In
     std::apply([&](auto... in) { async(unit, in..., c, cb, data); }, bad ? refused : valid);
   };
   p.finish = [=](GAsyncResult *result, GError **error) {
-    std::tuple<Outs...> outs{};
+    OutsOf<Finish> outs{};
     Outcome o;
     std::apply([&](auto &...out) { o.result = finish(result, &out..., error); }, outs);
     if (o.result) std::apply([&](const auto &...out) { (append(o.outs, out), ...); }, outs);
@@ -88,56 +96,49 @@ Pair pair(const char *name, Sync sync, Async async, Finish finish, std::tuple<In
   return p;
 }
 
-#define PAIR(name, ...) pair<__VA_ARGS__>(#name, name, name##_async, name##_finish
+// Per function: arguments it accepts, and arguments it refuses where it checks
+// any (the same ones where it checks none). A function without arguments takes
+// neither; one with arguments and no row here does not compile.
+template <auto function>
+const auto arguments = std::pair{std::tuple{}, std::tuple{}};
+
 #define ARGS(...) std::make_tuple(__VA_ARGS__)
+#define ROW(f, valid, refused) \
+  template <>                  \
+  const auto arguments<optics_##f> = std::pair{valid, refused};
 
 // clang-format off
-const std::vector<Pair> &pairs() {
-  static const std::vector<Pair> rows = {
-      PAIR(optics_get_capabilities, OpticsCapabilities), ARGS(), ARGS()),
-      PAIR(optics_set_trace_mode), ARGS(Outside<OpticsZoomTraceMode>{OPTICS_ZOOM_TRACE_MODE_CONST}), ARGS(Outside<OpticsZoomTraceMode>{3})),
-      PAIR(optics_set_zoom_speed), ARGS(0.5), ARGS(2.0)),
-      PAIR(optics_get_zoom_speed, gdouble), ARGS(), ARGS()),
-      PAIR(optics_set_zoom), ARGS(0.25), ARGS(1.5)),
-      PAIR(optics_get_zoom, gdouble), ARGS(), ARGS()),
-      PAIR(optics_get_magnification_limits, gdouble, gdouble), ARGS(), ARGS()),
-      PAIR(optics_stop_zoom), ARGS(), ARGS()),
-      PAIR(optics_set_focus), ARGS(0.5), ARGS(1.5)),
-      PAIR(optics_get_focus, gdouble), ARGS(), ARGS()),
-      PAIR(optics_set_focus_window), ARGS(0.1, 0.1, 0.5, 0.5), ARGS(0.6, 0.1, 0.5, 0.5)),
-      PAIR(optics_get_focus_window, gdouble, gdouble, gdouble, gdouble), ARGS(), ARGS()),
-      PAIR(optics_perform_focus_search), ARGS(), ARGS()),
-      PAIR(optics_enable_continuous_autofocus), ARGS(TRUE), ARGS(TRUE)),
-      PAIR(optics_get_continuous_autofocus_enabled_status, gboolean), ARGS(), ARGS()),
-      PAIR(optics_enable_spotfocus), ARGS(TRUE), ARGS(TRUE)),
-      PAIR(optics_set_focus_near_limit), ARGS(0.2), ARGS(1.2)),
-      PAIR(optics_set_focus_far_limit), ARGS(0.8), ARGS(-0.1)),
-      PAIR(optics_set_dioptre), ARGS(2.5), ARGS(5000.0)),
-      PAIR(optics_dioptre_to_generic_focus, gdouble), ARGS(2.5), ARGS(static_cast<double>(NAN))),
-      PAIR(optics_set_dome_compensation), ARGS(TRUE), ARGS(TRUE)),
-      PAIR(optics_set_assisted_autofocus), ARGS(TRUE), ARGS(TRUE)),
-      PAIR(optics_get_uncompensated_margin_dioptre_limits, gdouble, gdouble), ARGS(), ARGS()),
-      PAIR(optics_enable_ir_compensation), ARGS(TRUE), ARGS(TRUE)),
-      PAIR(optics_enable_FBC), ARGS(FALSE), ARGS(FALSE)),
-      PAIR(optics_stop_focus), ARGS(), ARGS()),
-      PAIR(optics_get_focus_moving, gboolean), ARGS(), ARGS()),
-      PAIR(optics_set_daynight_state), ARGS(Outside<OpticsDaynightState>{OPTICS_DAYNIGHT_STATE_NIGHT}), ARGS(Outside<OpticsDaynightState>{9})),
-      PAIR(optics_get_daynight_state, OpticsDaynightState), ARGS(), ARGS()),
-      PAIR(optics_set_daynight_mode), ARGS(Outside<OpticsDaynightMode>{OPTICS_DAYNIGHT_MODE_AUTO}), ARGS(Outside<OpticsDaynightMode>{9})),
-      PAIR(optics_get_daynight_mode, OpticsDaynightMode), ARGS(), ARGS()),
-      PAIR(optics_is_daynight_controllable), ARGS(), ARGS()),
-      PAIR(optics_calibrate), ARGS(), ARGS()),
-      PAIR(optics_reset_positions), ARGS(TRUE, FALSE, TRUE, FALSE), ARGS(TRUE, FALSE, TRUE, FALSE)),
-      PAIR(optics_get_camerablock_status, gint32), ARGS(), ARGS()),
-      PAIR(optics_get_reset_status, OpticsResetStatus), ARGS(), ARGS()),
-      PAIR(optics_get_fov_limits, gdouble, gdouble, gdouble, gdouble), ARGS(), ARGS()),
-  };
-  return rows;
-}
+ROW(set_trace_mode, ARGS(Outside<OpticsZoomTraceMode>{OPTICS_ZOOM_TRACE_MODE_CONST}), ARGS(Outside<OpticsZoomTraceMode>{3}))
+ROW(set_zoom_speed, ARGS(0.5), ARGS(2.0))
+ROW(set_zoom, ARGS(0.25), ARGS(1.5))
+ROW(set_focus, ARGS(0.5), ARGS(1.5))
+ROW(set_focus_window, ARGS(0.1, 0.1, 0.5, 0.5), ARGS(0.6, 0.1, 0.5, 0.5))
+ROW(enable_continuous_autofocus, ARGS(TRUE), ARGS(TRUE))
+ROW(enable_spotfocus, ARGS(TRUE), ARGS(TRUE))
+ROW(set_focus_near_limit, ARGS(0.2), ARGS(1.2))
+ROW(set_focus_far_limit, ARGS(0.8), ARGS(-0.1))
+ROW(set_dioptre, ARGS(2.5), ARGS(5000.0))
+ROW(dioptre_to_generic_focus, ARGS(2.5), ARGS(static_cast<double>(NAN)))
+ROW(set_dome_compensation, ARGS(TRUE), ARGS(TRUE))
+ROW(set_assisted_autofocus, ARGS(TRUE), ARGS(TRUE))
+ROW(enable_ir_compensation, ARGS(TRUE), ARGS(TRUE))
+ROW(enable_FBC, ARGS(FALSE), ARGS(FALSE))
+ROW(set_daynight_state, ARGS(Outside<OpticsDaynightState>{OPTICS_DAYNIGHT_STATE_NIGHT}), ARGS(Outside<OpticsDaynightState>{9}))
+ROW(set_daynight_mode, ARGS(Outside<OpticsDaynightMode>{OPTICS_DAYNIGHT_MODE_AUTO}), ARGS(Outside<OpticsDaynightMode>{9}))
+ROW(reset_positions, ARGS(TRUE, FALSE, TRUE, FALSE), ARGS(TRUE, FALSE, TRUE, FALSE))
 // clang-format on
 
-#undef PAIR
+#undef ROW
 #undef ARGS
+
+// Every public function of the list, with its arguments.
+const std::vector<Pair> &pairs() {
+#define PAIR(f, inputs, outputs) \
+  pair("optics_" #f, optics_##f, optics_##f##_async, optics_##f##_finish, arguments<optics_##f>),
+  static const std::vector<Pair> rows = {OPTICS_PUBLIC_FUNCTIONS(PAIR)};
+#undef PAIR
+  return rows;
+}
 
 // One asynchronous call on a main context of its own, pushed for it: started,
 // waited for, finished. Fails the test when the callback came inside _async.

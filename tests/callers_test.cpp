@@ -287,6 +287,31 @@ TEST_F(QueueTest, CancelledWhileQueuedIsNeverSent) {
   EXPECT_EQ(sim().count(kGetMagnification), kInFlight + 1);
 }
 
+// A cancelled call ends at once but keeps its place until the daemon's reply
+// comes (the bus counts it until then): a call made meanwhile waits.
+TEST_F(QueueTest, CancelledCallsKeepTheirPlacesUntilTheirReplies) {
+  sim().script_always(kGetMagnification, Answer::silence());
+  optics::Owned<GCancellable> cancellable(g_cancellable_new());
+  std::vector<ZoomCall> cancelled(kInFlight);
+  for (ZoomCall &c : cancelled) start_zoom(&c, cancellable.get());
+  ASSERT_TRUE(
+      poll_until(context_.get(), [&] { return sim().count(kGetMagnification) >= kInFlight; }));
+  g_cancellable_cancel(cancellable.get());
+  EXPECT_TRUE(iterate_until_done(context_.get(), each(cancelled)));
+  for (const ZoomCall &c : cancelled) EXPECT_TRUE(is_cancelled(c.error.get()));
+  ZoomCall later;
+  start_zoom(&later);
+  barrier();
+  EXPECT_EQ(sim().count(kGetMagnification), kInFlight);
+  EXPECT_FALSE(later.done);
+
+  sim().clear_scripts();
+  EXPECT_EQ(sim().answer_held(), kInFlight);
+  EXPECT_TRUE(iterate_until_done(context_.get(), {&later}));
+  EXPECT_TRUE(read_half_zoom(later));
+  EXPECT_EQ(sim().count(kGetMagnification), kInFlight + 1);
+}
+
 size_t open_fds() {
   size_t n = 0;
   if (DIR *dir = opendir("/proc/self/fd")) {

@@ -4,15 +4,17 @@
 # the layer order: a file includes only its own layer and those beneath it.
 # Usage: check_layers.sh <source tree>
 #   0 leaves:   optics.h, optics/validators.h, validators.h, optics_assert.h,
-#               owners/glib_owners.h
+#               common/glib_owners.h
 #   1 errors:   optics/error.h, optics_error, and the debug log
 #   2 calls:    optics/call.h, dbus_utils
 #   3 bindings: optics/opticsd.h, optics/pixd.h, dbus_opticsd, dbus_pixd, and
 #               beside them optics/enumerations.h, enum_utils
 #   4 checks:   optics/checks.h, optics_utils
-#   5 public:   optics.cpp, and optics_lowlevel.h, which includes every layer
-# An include is looked up beside the including file, then in include/ and
-# src/, as the compiler finds it; each file is ranked by its path in the tree.
+#   5 public:   optics.cpp, the list of the public functions it is made from
+#               (common/public_functions.h), and optics_lowlevel.h, which
+#               includes every layer
+# An include is looked up beside the including file, then in include/, src/
+# and common/, as the compiler finds it; each file is ranked by its path in the tree.
 set -u
 tree=${1:?usage: check_layers.sh <source tree>}
 cd "$tree" || exit 1
@@ -20,7 +22,7 @@ cd "$tree" || exit 1
 rank() {
   case "$1" in
     include/optics.h | include/optics/validators.h | src/validators.h | src/optics_assert.h | \
-      src/owners/glib_owners.h) echo 0 ;;
+      common/glib_owners.h) echo 0 ;;
     include/optics/error.h | src/optics_error.h | src/optics_error.cpp | src/log.h | src/log.cpp) echo 1 ;;
     include/optics/call.h | src/dbus_utils.h | src/dbus_utils.cpp | src/bus.h | src/bus.cpp | src/task.h | \
       src/op.h | src/exchange.h | src/exchange.cpp) echo 2 ;;
@@ -28,14 +30,14 @@ rank() {
       src/dbus_pixd.h | src/dbus_pixd.cpp) echo 3 ;;
     include/optics/enumerations.h | src/enum_utils.h | src/enum_utils.cpp) echo 3 ;;
     include/optics/checks.h | src/optics_utils.h | src/optics_utils.cpp) echo 4 ;;
-    include/optics_lowlevel.h | src/optics.cpp) echo 5 ;;
+    include/optics_lowlevel.h | src/optics.cpp | common/public_functions.h) echo 5 ;;
     *) echo unknown ;;
   esac
 }
 
 # The tree path of an include of `file`, or the name as written when none is found.
 resolve() {
-  for candidate in "$(dirname "$1")/$2" "include/$2" "src/$2" "src/owners/$2"; do
+  for candidate in "$(dirname "$1")/$2" "include/$2" "src/$2" "common/$2"; do
     if [ -f "$candidate" ]; then
       # Folds "include/optics/../optics.h" to "include/optics.h".
       (cd "$(dirname "$candidate")" && echo "$(pwd -P)/$(basename "$candidate")") |

@@ -22,7 +22,7 @@ style() {
   case "$1" in
     COPYING | NEWS | debian/changelog | debian/copyright | debian/source/format) echo exempt ;;
     abi/*.abi | *.json) echo exempt ;;
-    *.c | *.cpp | *.h | *.h.in | *.js) echo slash ;;
+    *.c | *.cpp | *.h | *.hpp | *.h.in | *.js | *.vala) echo slash ;;
     *.1) echo roff ;;
     *.md) echo markup ;;
     *.conf) if head -c 1 "$1" | grep -q '<'; then echo markup; else echo hash; fi ;;

@@ -2,6 +2,7 @@
 // Rules that hold across every family: booleans on the wire, the error
 // location every exported function demands.
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "glib_owners.h"
 #include "members.h"
 #include "public_calls.h"
+#include "public_functions.h"
 
 using namespace optics_test;
 using optics_sim::Device;
@@ -283,6 +285,17 @@ class OrderTest : public BusTest {
   }
 };
 
+// The order tests and the fuzz harness reach every public function of the
+// list, each once.
+TEST(PublicCallsTest, EveryFunctionOfTheListHasItsRow) {
+  std::multiset<std::string> listed, rows;
+#define LISTED(f, inputs, outputs) listed.insert("optics_" #f);
+  OPTICS_PUBLIC_FUNCTIONS(LISTED)
+#undef LISTED
+  for (const PublicCall &c : public_calls()) rows.insert(c.name);
+  EXPECT_EQ(rows, listed);
+}
+
 const std::initializer_list<Gate> kAllGates = {Gate::None, Gate::Zoom, Gate::Focus, Gate::FocusMode,
                                                Gate::Continuous};
 
@@ -308,7 +321,8 @@ TEST_F(OrderTest, GateIsCheckedBeforeArgumentsAndExchanges) {
            const PublicOutcome o = c.call(unit, a, &err);
            EXPECT_FALSE(o.ok);
            EXPECT_TRUE(o.untouched);
-           EXPECT_TRUE(IsOpticsError(err.get(), OPTICS_ERROR_NOT_SUPPORTED, c.gate == Gate::Zoom ? kNoZoom : kNoFocus));
+           EXPECT_TRUE(IsOpticsError(err.get(), OPTICS_ERROR_NOT_SUPPORTED,
+                                     c.gate == Gate::Zoom ? kNoZoom : kNoFocus));
            EXPECT_TRUE(sim().calls().empty());
          });
   }

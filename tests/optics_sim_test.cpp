@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <map>
@@ -185,6 +186,32 @@ TEST(SimProgram, PrivateBusServesUntilSignalledAndGoesWithIt) {
                                         G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
       nullptr, nullptr, nullptr));
   EXPECT_EQ(gone, nullptr) << "the bus outlived optics-sim";
+}
+
+// Its own bus stands for the system bus: nothing can be activated on it, and
+// the only names on it are the bus's and the simulated daemons'.
+TEST(SimProgram, PrivateBusHoldsOnlyTheBusAndTheDaemons) {
+  SimProcess sim;
+  ASSERT_TRUE(sim.start({"--private", "--instant"})) << sim.first_line() << sim.err();
+  Client client(sim.address());
+  EXPECT_EQ(client.call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                        "ListActivatableNames"),
+            "(['org.freedesktop.DBus'],)");
+  const std::string listed = client.call("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                         "org.freedesktop.DBus", "ListNames");
+  optics::Owned<GVariant> names(
+      g_variant_parse(G_VARIANT_TYPE("(as)"), listed.c_str(), nullptr, nullptr, nullptr));
+  ASSERT_NE(names, nullptr) << listed;
+  std::vector<std::string> well_known;
+  GVariantIter *raw = nullptr;  // a variadic argument takes no owner's proxy
+  g_variant_get(names.get(), "(as)", &raw);
+  optics::Owned<GVariantIter> iter(raw);
+  const gchar *name = nullptr;
+  while (g_variant_iter_next(iter.get(), "&s", &name))
+    if (name[0] != ':') well_known.push_back(name);
+  std::sort(well_known.begin(), well_known.end());
+  EXPECT_EQ(well_known, (std::vector<std::string>{"com.vorn.Optics2", "com.vorn.Pixd1.ch0",
+                                                  "com.vorn.Pixd1.ch1", "org.freedesktop.DBus"}));
 }
 
 // Each signal that --help and the man page name ends it, and its bus with it.

@@ -25,22 +25,10 @@ enum class Fault { Stopped, NoOpticsDaemon, NoImageDaemon, NoBus };
 
 constexpr char kNoBus[] = "unix:path=/nonexistent/opticsctl-test-socket";
 
-// The labels of status, in order, as the text aligns them.
-const Strings kStatusLabels = {
-    "capabilities:   ", "zoom:           ", "zoom speed:     ", "magnification:  ",
-    "focus:          ", "focus window:   ", "autofocus:      ", "focus moving:   ",
-    "margin dioptres:", "daynight:       ", "camblock status:", "reset status:   ",
-    "fov:            "};
 const Strings kStatusKeys = {
     "capabilities",    "zoom",         "zoom_speed",   "magnification",   "focus",
     "focus_window",    "autofocus",    "focus_moving", "margin_dioptres", "daynight",
     "camblock_status", "reset_status", "fov"};
-
-std::string every_status_line(const std::string &text) {
-  std::string out;
-  for (const std::string &label : kStatusLabels) out += label + " " + text + "\n";
-  return out;
-}
 
 std::string every_status_key(const std::string &error) {
   std::string out;
@@ -55,6 +43,10 @@ std::string ctl_error(int code, const std::string &message) {
 }
 
 const std::string kTimedOut2 = ctl_error(4, "timed out after 2 s");
+// Who kept a run waiting, said once: a stopped simulator holds the first
+// call of every command, the optics daemon's unit count.
+const std::string kSilentOptics = "no answer from the optics daemon (com.vorn.Optics2)";
+const std::string kTimedOut1Named = "timed out after 1 s: " + kSilentOptics;
 const std::string kNoPixd1 = "no image daemon (com.vorn.Pixd1.ch1) for unit 1";
 const std::string kNoOptics = "no optics daemon (com.vorn.Optics2) on the system bus at {bus}";
 const std::string kNoBusText =
@@ -164,38 +156,43 @@ TEST_P(CtlFaultTest, SaysItOnceInOneStream) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, CtlFaultTest,
     ::testing::Values(
-        // Nothing answers: each read times out in its place at the deadline.
+        // Nothing answers: the deadline and the daemon are said once, with the
+        // values they cost; each keeps its place in the document.
         FaultCase{"StoppedStatus",
                   Fault::Stopped,
                   {"status", "--timeout", "2"},
                   1,
-                  every_status_line("timed out after 2 s"),
                   "",
-                  R"({"unit": 0, "failed": {)" + every_status_key(kTimedOut2) + "}}",
+                  "opticsctl: timed out after 2 s: " + kSilentOptics +
+                      "; not read: capabilities, zoom, zoom speed, magnification, focus, focus "
+                      "window, autofocus, focus moving, margin dioptres, daynight, camblock "
+                      "status, reset status, fov\n",
+                  R"({"unit": 0, "failed": {)" + every_status_key(kTimedOut2) +
+                      R"(}, "no_answer": ["com.vorn.Optics2"]})",
                   3.0},
         FaultCase{"StoppedZoom",
                   Fault::Stopped,
                   {"zoom", "-t", "1"},
                   1,
                   "",
-                  "opticsctl: timed out after 1 s\n",
-                  R"({"unit": 0, "error": )" + ctl_error(4, "timed out after 1 s") + "}",
+                  "opticsctl: " + kTimedOut1Named + "\n",
+                  R"({"unit": 0, "error": )" + ctl_error(4, kTimedOut1Named) + "}",
                   2.5},
         FaultCase{"StoppedUnits",
                   Fault::Stopped,
                   {"units", "-t", "1"},
                   1,
                   "",
-                  "opticsctl: timed out after 1 s\n",
-                  R"({"error": )" + ctl_error(4, "timed out after 1 s") + "}",
+                  "opticsctl: " + kTimedOut1Named + "\n",
+                  R"({"error": )" + ctl_error(4, kTimedOut1Named) + "}",
                   2.5},
         FaultCase{"StoppedSetter",
                   Fault::Stopped,
                   {"zoom", "set", "0.5", "--timeout=1"},
                   1,
                   "",
-                  "opticsctl: timed out after 1 s\n",
-                  R"({"unit": 0, "error": )" + ctl_error(4, "timed out after 1 s") + "}",
+                  "opticsctl: " + kTimedOut1Named + "\n",
+                  R"({"unit": 0, "error": )" + ctl_error(4, kTimedOut1Named) + "}",
                   2.5},
         // No optics daemon: every read fails alike, said once.
         FaultCase{"NoOpticsDaemonStatus",

@@ -290,11 +290,24 @@ TEST(Output, DocumentTextAndDiagnostics) {
             "daynight state: day\n"
             "magnification:  skipped: Function not supported\n"
             "daynight mode:  failed: a \"quoted\"\tline\n\n"
-            "reset status:   timed out after 2 s\n"
             "fov:            nan\n");
-  // A failure in place is said in its place only.
-  EXPECT_EQ(r.diagnostics("unused"), "");
+  // A failure in place is said in its place only; what the deadline cost is
+  // said once, on stderr, with who did not answer when that is known.
+  EXPECT_EQ(r.diagnostics("unused"), "opticsctl: timed out after 2 s; not read: reset status\n");
   EXPECT_EQ(r.exit_status(), 1);
+  r.fail("fov", opticsctl::timed_out(2).get());
+  r.set_no_answer({"com.vorn.Optics2", "com.vorn.Pixd1.ch2"});
+  EXPECT_EQ(r.diagnostics("unused"),
+            "opticsctl: timed out after 2 s: no answer from the optics daemon (com.vorn.Optics2) "
+            "and the image daemon (com.vorn.Pixd1.ch2) for unit 2; not read: reset status, fov\n");
+  EXPECT_NE(opticsctl::to_json(r.document(), false)
+                .find(R"(,"no_answer":["com.vorn.Optics2","com.vorn.Pixd1.ch2"]})"),
+            std::string::npos);
+  // Nothing timed out: nobody to name.
+  opticsctl::Report answered;
+  answered.set_no_answer({"com.vorn.Optics2"});
+  EXPECT_EQ(opticsctl::to_json(answered.document(), false), "{}");
+  EXPECT_EQ(answered.diagnostics(""), "");
 
   opticsctl::Report refused;
   refused.set_error(optics::Owned<GError>(g_error_new_literal(OPTICS_ERROR, 7, "Invalid")));
@@ -314,6 +327,14 @@ TEST(Output, DocumentTextAndDiagnostics) {
   opticsctl::Report waited;
   waited.set_error(std::move(w));
   EXPECT_EQ(waited.exit_status(), 1);
+}
+
+// The context opticsctl adds to a refused unit index, for every size of device.
+TEST(Output, UnitsContext) {
+  EXPECT_EQ(opticsctl::units_context(3, 0), "unit 3, but the device has no units");
+  EXPECT_EQ(opticsctl::units_context(1, 1), "unit 1, but the device has 1 unit: 0");
+  EXPECT_EQ(opticsctl::units_context(2, 2), "unit 2, but the device has 2 units: 0 and 1");
+  EXPECT_EQ(opticsctl::units_context(9, 5), "unit 9, but the device has 5 units: 0 to 4");
 }
 
 // Doubles that are awkward to write: each comes back from the document,
@@ -410,7 +431,8 @@ TEST(CommandTable, CommandHelpListsItsOwnOptions) {
     const std::string help = opticsctl::command_help(c);
     for (const opticsctl::Option &o : opticsctl::options()) {
       bool takes = o.scope == opticsctl::OptionScope::Everywhere ||
-                   (o.scope == opticsctl::OptionScope::Wait && !c.wait_form.empty());
+                   (o.scope == opticsctl::OptionScope::Wait && !c.wait_form.empty()) ||
+                   (o.scope == opticsctl::OptionScope::Watch && c.watches);
       EXPECT_EQ(help.find(std::string("--") + o.long_name) != std::string::npos, takes)
           << c.name << " --" << o.long_name;
     }
@@ -433,12 +455,15 @@ TEST(Completion, BashOffersCommandsOptionsNamesAndSwitches) {
       {"opticsctl fbc ", "on off"},
       {"opticsctl autofocus ", "on off status"},
       {"opticsctl reset-positions 1 ", "1 2 3 4 all"},
-      {"opticsctl zoom --", "--unit --json --json=pretty --timeout --help --wait --wait-timeout"},
-      {"opticsctl fov --", "--unit --json --json=pretty --timeout --help"},
+      {"opticsctl zoom --", "--unit --json --json=pretty --timeout --debug --help --wait --wait-timeout"},
+      {"opticsctl fov --", "--unit --json --json=pretty --timeout --debug --help"},
       {"opticsctl --v", "--version"},
       {"opticsctl --unit ", ""},
       {"opticsctl zoom set ", ""},
-      {"opticsctl --completion ", "bash"},
+      {"opticsctl --completion ", "bash zsh"},
+      {"opticsctl watch --", "--unit --json --json=pretty --timeout --debug --help --interval --count"},
+      {"opticsctl watch -i 0.5 zoom f", "focus focus_window focus_moving fov"},
+      {"opticsctl watch --count ", ""},
       {"opticsctl help dio", "dioptre"},
       {"opticsctl help dioptre ", ""},
   };
@@ -455,6 +480,49 @@ TEST(Completion, BashOffersCommandsOptionsNamesAndSwitches) {
                                "echo -n \"${COMPREPLY[*]}\"\n";
     optics_test::Ran ran = optics_test::run_program({"bash", "-c", script, "bash", r.line}, "");
     EXPECT_EQ(ran.status, 0) << r.line << ran.err;
+    EXPECT_EQ(ran.out, r.offered) << r.line;
+  }
+}
+
+// The zsh completion: compinit finds it in fpath by its #compdef line, and it
+// offers what bash's offers. Completion's builtins work only inside a
+// completion widget, so stand-ins print what is offered, matched as zsh
+// matches: by the word's beginning.
+TEST(Completion, ZshLoadsItAndOffersTheSameWords) {
+  struct Row {
+    const char *line;  // the words typed; the last one is being completed
+    const char *offered;
+  };
+  const Row rows[] = {
+      {"opticsctl zo", "zoom zoom-speed zoom-stop"},
+      {"opticsctl --unit=1 daynight ", "state mode controllable"},
+      {"opticsctl -u 1 daynight state ", "day night"},
+      {"opticsctl -j daynight mode ", "on off auto"},
+      {"opticsctl reset-positions 1 ", "1 2 3 4 all"},
+      {"opticsctl zoom --", "--unit --json --json=pretty --timeout --debug --help --wait --wait-timeout"},
+      {"opticsctl --v", "--version"},
+      {"opticsctl watch -c 2 zoom f", "focus focus_window focus_moving fov"},
+      {"opticsctl watch --interval ", ""},
+      {"opticsctl --completion ", "bash zsh"},
+      {"opticsctl help dio", "dioptre"},
+      {"opticsctl help dioptre ", ""},
+  };
+  const optics::Owned<gchar> dir(g_path_get_dirname(OPTICSCTL_ZSH_COMPLETION_FILE));
+  for (const Row &r : rows) {
+    const std::string script =
+        "fpath=('" + std::string(dir.get()) +
+        "' $fpath)\n"
+        "autoload -Uz compinit && compinit -u -D\n"
+        "[[ $_comps[opticsctl] == _opticsctl ]] || exit 3\n"
+        "offer() { print -rn -- ${(M)@:#${PREFIX}*} }\n"
+        "compadd() { while [[ $1 == -* && $1 != -- ]]; do shift; done; shift; offer \"$@\" }\n"
+        "_describe() { local -a list=(\"${(@P)${@[-1]}}\"); offer \"${list[@]%%:*}\" }\n"
+        "words=(${(z)1}); [[ $1 == *' ' ]] && words+=('')\n"
+        "CURRENT=${#words}; PREFIX=${words[CURRENT]}\n"
+        "_opticsctl || :  # 1 is zsh's no match\n";
+    optics_test::Ran ran = optics_test::run_program({"zsh", "-f", "-c", script, "zsh", r.line}, "");
+    EXPECT_EQ(ran.status, 0) << r.line << ran.err;
+    EXPECT_EQ(ran.err, "") << r.line;
     EXPECT_EQ(ran.out, r.offered) << r.line;
   }
 }

@@ -450,33 +450,61 @@ TEST_P(CtlRefusalTest, ReportsTheLibrarysErrorInBothOutputs) {
 INSTANTIATE_TEST_SUITE_P(
     Families, CtlRefusalTest,
     ::testing::Values(
-        RefusalCase{.name = "ZoomValue",
-                    .args = {"zoom", "set", "1.5"},
-                    .unit = 0,
-                    .status = kUsage,
-                    .code = OPTICS_ERROR_INVALID_PARAMETER,
-                    .message = "Invalid parameter value: Invalid zoom value",
-                    .not_sent = "SetMagnification"},
+        RefusalCase{
+            .name = "ZoomValue",
+            .args = {"zoom", "set", "1.5"},
+            .unit = 0,
+            .status = kUsage,
+            .code = OPTICS_ERROR_INVALID_PARAMETER,
+            .message = "Invalid parameter value: Invalid zoom value (1.5 is outside 0 to 1)",
+            .not_sent = "SetMagnification"},
         RefusalCase{.name = "OpticsIndex",
                     .args = {"--unit", "5", "fov"},
                     .unit = 5,
                     .status = kUsage,
                     .code = OPTICS_ERROR_INVALID_PARAMETER,
-                    .message = "Invalid parameter value: Invalid optics index",
+                    .message = "Invalid parameter value: Invalid optics index (unit 5, but the "
+                               "device has 2 units: 0 and 1)",
                     .not_sent = "GetMany"},
+        // The index is checked first: the value's range is not what was refused.
+        RefusalCase{.name = "OpticsIndexOnASetter",
+                    .args = {"-u", "7", "zoom", "set", "1.5"},
+                    .unit = 7,
+                    .status = kUsage,
+                    .code = OPTICS_ERROR_INVALID_PARAMETER,
+                    .message = "Invalid parameter value: Invalid optics index (unit 7, but the "
+                               "device has 2 units: 0 and 1)",
+                    .not_sent = "SetMagnification"},
+        RefusalCase{.name = "ZoomSpeed",
+                    .args = {"zoom-speed", "set", "2"},
+                    .unit = 0,
+                    .status = kUsage,
+                    .code = OPTICS_ERROR_INVALID_PARAMETER,
+                    .message = "Invalid parameter value: Invalid zoom speed (2 is outside 0 to 1)",
+                    .not_sent = "SetZoomSpeed"},
+        RefusalCase{
+            .name = "FarLimit",
+            .args = {"far-limit", "-0.25"},
+            .unit = 0,
+            .status = kUsage,
+            .code = OPTICS_ERROR_INVALID_PARAMETER,
+            .message = "Invalid parameter value: Invalid far limit (-0.25 is outside 0 to 1)",
+            .not_sent = "SetLegacyFocusFarLimit"},
         RefusalCase{.name = "FocusWindow",
                     .args = {"focus-window", "set", "0.75", "0", "0.5", "0.5"},
                     .unit = 0,
                     .status = kUsage,
                     .code = OPTICS_ERROR_INVALID_PARAMETER,
-                    .message = "Invalid parameter value: Invalid focus window",
+                    .message = "Invalid parameter value: Invalid focus window (x, y, width and "
+                               "height from 0 to 1, x + width and y + height at most 1)",
                     .not_sent = "SetFocusWindow"},
         RefusalCase{.name = "Dioptre",
                     .args = {"dioptre", "set", "2000"},
                     .unit = 0,
                     .status = kUsage,
                     .code = OPTICS_ERROR_INVALID_PARAMETER,
-                    .message = "Invalid parameter value: Invalid dioptre",
+                    .message = "Invalid parameter value: Invalid dioptre (2000 is outside -1000 "
+                               "to 1000)",
                     .not_sent = "SetDioptre"},
         RefusalCase{.name = "NoZoom",
                     .args = {"-u", "1", "zoom"},
@@ -646,7 +674,24 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"NegativeTimeout", {"fov", "-t", "-1"}, "fov", 0, "invalid timeout '-1'"},
         UsageCase{
             "TimeoutHex", {"calibrate", "-w", "-t0x10"}, "calibrate", 0, "invalid timeout '0x10'"},
-        UsageCase{"Shell", {"--completion", "tcsh"}, "", 0, "invalid shell 'tcsh' (bash)"}),
+        UsageCase{"Shell", {"--completion", "tcsh"}, "", 0, "invalid shell 'tcsh' (bash or zsh)"},
+        UsageCase{
+            "IntervalElsewhere", {"zoom", "-i", "1"}, "zoom", 0, "--interval goes with watch"},
+        UsageCase{
+            "CountElsewhere", {"status", "--count=2"}, "status", 0, "--count goes with watch"},
+        UsageCase{"IntervalZero", {"watch", "-i", "0"}, "watch", 0, "invalid interval '0'"},
+        UsageCase{
+            "IntervalWord", {"watch", "--interval", "1s"}, "watch", 0, "invalid interval '1s'"},
+        UsageCase{"CountZero", {"watch", "-c", "0"}, "watch", 0, "invalid count '0' (1 or more)"},
+        UsageCase{
+            "CountFraction", {"watch", "-c", "1.5"}, "watch", 0, "invalid count '1.5' (1 or more)"},
+        UsageCase{"WatchKey",
+                  {"watch", "zoom", "daynight.state"},
+                  "watch",
+                  0,
+                  "unknown key 'daynight.state' (one of capabilities, zoom, zoom_speed, "
+                  "magnification, focus, focus_window, autofocus, focus_moving, margin_dioptres, "
+                  "daynight, camblock_status, reset_status, fov)"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Every spelling of the unit and of a switch that the man page gives reaches the wire.
@@ -687,7 +732,7 @@ TEST(CtlHelp, ToolAndEachCommandHaveHelpAndTheManPageCoversThem) {
     commands.push_back(help.out.substr(pos + 2, help.out.find(' ', pos + 2) - pos - 2));
     pos = end + 1;
   }
-  EXPECT_EQ(commands.size(), 29u);
+  EXPECT_EQ(commands.size(), 30u);
   optics::Owned<gchar> man;
   ASSERT_TRUE(g_file_get_contents(OPTICS_SOURCE_DIR "/tools/opticsctl.1", optics::out(man), nullptr,
                                   nullptr));
@@ -970,9 +1015,11 @@ const std::vector<Strings> kLines = {
     {"camblock-status"},
     {"reset-status"},
     {"fov"},
-    {"zoom", "set", "7"},    // refused by the library
-    {"zoom", "set", "0x1"},  // refused by opticsctl
-    {"--unit", "x", "fov"},  // no unit to name
+    {"watch", "--count", "1", "zoom"},      // one line: the value, skipped or failed
+    {"watch", "--count", "1", "daynight"},  // one line: the value with what it skipped
+    {"zoom", "set", "7"},                   // refused by the library
+    {"zoom", "set", "0x1"},                 // refused by opticsctl
+    {"--unit", "x", "fov"},                 // no unit to name
     {"no-such-command"},
 };
 

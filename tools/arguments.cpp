@@ -4,8 +4,8 @@
 #include <cerrno>
 #include <cmath>
 
-#include "command_table.h"
 #include "errors.h"
+#include "options.h"
 
 namespace opticsctl {
 
@@ -116,6 +116,18 @@ class LineReader {
       }
       line_.wait_timeout = t;
       line_.wait_timeout_given = true;
+    } else if (name == "interval") {
+      double t = 0;
+      if (!parse_number(value, "interval", &t, optics::out(e))) return;
+      if (!(t > 0)) {
+        usage(optics::out(e), "invalid interval '%s'", value.c_str());
+        return;
+      }
+      line_.interval = t;
+      line_.interval_given = true;
+    } else if (name == "count") {
+      if (!parse_count(value, &line_.count, optics::out(e))) return;
+      line_.count_given = true;
     } else if (name == "json") {
       line_.json = true;
       if (value == "pretty")
@@ -124,6 +136,8 @@ class LineReader {
         usage(optics::out(e), "invalid --json value '%s' (pretty)", value.c_str());
     } else if (name == "wait") {
       line_.wait = true;
+    } else if (name == "debug") {
+      line_.debug = true;
     } else if (name == "help") {
       line_.help = true;
     } else if (name == "version") {
@@ -171,6 +185,15 @@ bool parse_unit(const std::string &arg, guint32 *out, GError **error) {
   if (!digits || errno == ERANGE || n > G_MAXUINT32)
     return usage(error, "invalid unit '%s'", arg.c_str());
   *out = static_cast<guint32>(n);
+  return true;
+}
+
+bool parse_count(const std::string &arg, guint32 *out, GError **error) {
+  guint32 n = 0;
+  optics::Owned<GError> unread;  // the unit's message would name the wrong thing
+  if (!parse_unit(arg, &n, optics::out(unread)) || n == 0)
+    return usage(error, "invalid count '%s' (1 or more)", arg.c_str());
+  *out = n;
   return true;
 }
 

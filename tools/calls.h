@@ -12,9 +12,11 @@
 #include <string>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "glib_owners.h"
 #include "output.h"
+#include "public_functions.h"
 
 namespace opticsctl {
 
@@ -42,6 +44,9 @@ class Run {
   // A call the deadline ended gets "timed out after N s" in place of the
   // cancellation; any other error stays.
   void explain(optics::Owned<GError> &e) const;
+  // The bus names that had a call without an answer when the deadline
+  // passed, in order; empty before then.
+  const std::vector<std::string> &silent() const { return silent_; }
   // Runs the main context for `seconds`; false, at once, when the deadline
   // passes first.
   bool pause(double seconds) const;
@@ -51,12 +56,20 @@ class Run {
   bool one_at_a_time = false;
 
  private:
+  // The calls on the held connection still waiting for their answer, by
+  // serial, as the connection's worker thread sees them go and come.
+  struct InFlight;
+  static gboolean deadline(gpointer run);
+
   double seconds_;
   std::string bus_address_;
   optics::Owned<GCancellable> cancellable_;
   optics::Owned<GSource> timer_;
   mutable bool bus_tried_ = false;
   mutable optics::Owned<GDBusConnection> bus_;
+  mutable InFlight *in_flight_ = nullptr;  // owned by the connection's filter
+  mutable guint filter_ = 0;
+  std::vector<std::string> silent_;
 };
 
 // A batch of calls in flight. Each call's end runs in the thread's main
@@ -107,9 +120,11 @@ struct Slot {
 };
 
 // One asynchronous pair of the library, optics_X_async and optics_X_finish,
-// with the types of the out-values its finish gives.
+// with the types of the out-values its finish gives (read from its declaration).
+template <auto Async, auto Finish, typename Outs = optics::FinishOuts<Finish>>
+struct Pair;
 template <auto Async, auto Finish, typename... Outs>
-struct Pair {
+struct Pair<Async, Finish, std::tuple<Outs...>> {
   // Starts the call with `in` (the unit first, as the pair takes them). At
   // its end `fill(report, outs...)` puts the values into the slot's report,
   // or the slot takes the error.

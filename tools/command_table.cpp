@@ -3,6 +3,7 @@
 
 #include "handlers.h"
 #include "names.h"
+#include "reads.h"
 
 namespace opticsctl {
 
@@ -15,6 +16,27 @@ std::string bar_list(Enumeration e) {
   std::string out;
   for (const std::string &name : names_of(e)) out += (out.empty() ? "" : "|") + name;
   return out;
+}
+
+std::vector<std::string> status_keys() {
+  std::vector<std::string> keys;
+  for (const ValueRead &r : status_reads()) keys.push_back(r.key);
+  return keys;
+}
+
+// The keys, wrapped as the rest of the help is.
+std::string key_list() {
+  std::string out, line = "  ";
+  const std::vector<std::string> keys = status_keys();
+  for (size_t i = 0; i < keys.size(); i++) {
+    const std::string word = keys[i] + (i + 1 < keys.size() ? "," : ".");
+    if (line.size() > 2 && line.size() + 1 + word.size() > 86) {
+      out += line + "\n";
+      line = "  ";
+    }
+    line += (line.size() > 2 ? " " : "") + word;
+  }
+  return out + line;
 }
 
 std::vector<Command> build_commands() {
@@ -102,24 +124,18 @@ std::vector<Command> build_commands() {
       {"reset-status", "reset-status", "Show the reset status", "", cmd_reset_status, "", none},
       {"fov", "fov", "Show the field of view at the wide and the tele end, in degrees", "", cmd_fov,
        "", none},
+      {"watch", "watch [--interval SEC] [--count N] [KEY...]",
+       "Read the values every interval and print each one that changed",
+       "Reads the values at once every --interval seconds (default 1), each reading bounded by\n"
+       "--timeout, and prints a line with the time for each value that changed since the\n"
+       "reading before; the first reading prints them all. A value that cannot be read is\n"
+       "shown so in its place and the watch goes on. With --json, one JSON object a line.\n"
+       "It ends after --count readings, or at Ctrl-C, with exit status 0. The keys are those\n"
+       "of status (default: all of them):\n" +
+           key_list(),
+       cmd_watch, "", Words{status_keys(), {}, true}, false, true},
   };
 }
-
-const std::vector<Option> kOptions = {
-    {'u', "unit", "N", false, "the optics unit to address (default 0)", OptionScope::Everywhere},
-    {'j', "json", "pretty", true, "print one JSON document (errors too); =pretty indents it",
-     OptionScope::Everywhere},
-    {'t', "timeout", "SEC", false,
-     "give up on what has no answer after SEC seconds (default 10; 0: the bus's own)",
-     OptionScope::Everywhere},
-    {'h', "help", nullptr, false, "show this help", OptionScope::Everywhere},
-    {'w', "wait", nullptr, false, "follow the movement until it ends", OptionScope::Wait},
-    {0, "wait-timeout", "SEC", false, "give up waiting after SEC seconds (default: at --timeout)",
-     OptionScope::Wait},
-    {0, "version", nullptr, false, "show the version", OptionScope::Tool},
-    {0, "completion", "SHELL", false, "print the completion script for SHELL (bash)",
-     OptionScope::Tool},
-};
 
 std::string option_lines(const std::vector<const Option *> &list) {
   std::string out;
@@ -139,7 +155,7 @@ std::string option_lines(const std::vector<const Option *> &list) {
 
 std::vector<const Option *> options_in(OptionScope scope) {
   std::vector<const Option *> out;
-  for (const Option &o : kOptions)
+  for (const Option &o : options())
     if (o.scope == scope) out.push_back(&o);
   return out;
 }
@@ -151,32 +167,19 @@ const std::vector<Command> &commands() {
   return table;
 }
 
-const std::vector<Option> &options() { return kOptions; }
-
 const Command *find_command(const std::string &name) {
   for (const Command &c : commands())
     if (name == c.name) return &c;
   return nullptr;
 }
 
-const Option *find_long_option(const std::string &name) {
-  for (const Option &o : kOptions)
-    if (name == o.long_name) return &o;
-  return nullptr;
-}
-
-const Option *find_short_option(char name) {
-  for (const Option &o : kOptions)
-    if (o.short_name != 0 && name == o.short_name) return &o;
-  return nullptr;
-}
-
 std::vector<const Option *> options_of(const Command *command) {
   std::vector<const Option *> out;
-  for (const Option &o : kOptions)
-    if (command == nullptr ? o.scope != OptionScope::Wait
+  for (const Option &o : options())
+    if (command == nullptr ? o.scope != OptionScope::Wait && o.scope != OptionScope::Watch
                            : o.scope == OptionScope::Everywhere ||
-                                 (o.scope == OptionScope::Wait && !command->wait_form.empty()))
+                                 (o.scope == OptionScope::Wait && !command->wait_form.empty()) ||
+                                 (o.scope == OptionScope::Watch && command->watches))
       out.push_back(&o);
   return out;
 }
@@ -200,6 +203,8 @@ std::string tool_help() {
   out += option_lines(options_in(OptionScope::Tool));
   out += "\nOptions of " + wait_forms() + ":\n";
   out += option_lines(options_in(OptionScope::Wait));
+  out += "\nOptions of watch:\n";
+  out += option_lines(options_in(OptionScope::Watch));
   out += "\nCommands:\n";
   for (const Command &c : commands()) {
     std::string name = "  " + c.name;

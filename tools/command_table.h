@@ -10,27 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "output.h"
+#include "context.h"
+#include "options.h"
 
 namespace opticsctl {
-
-using Args = std::vector<std::string>;
-
-class Run;
-
-// What a handler needs besides its arguments.
-struct Context {
-  guint32 unit = 0;
-  bool wait = false;
-  double wait_timeout = 0;  // seconds a wait may take; 0: until the run's deadline
-  bool progress = false;    // draw the progress of a wait on stderr
-  // The run's deadline and bus; none in tests that call a handler directly.
-  const Run *run = nullptr;
-};
-
-// Reads or changes something; the values go into the report. False with
-// `error` set when the command failed.
-using Handler = bool (*)(const Context &, const Args &, Report &, GError **);
 
 // The words an argument may be, for completion.
 struct Words {
@@ -50,28 +33,16 @@ struct Command {
   std::string wait_form;
   Words words;
   bool every_unit = false;  // about every unit: its document names none
-};
-
-// Tool: only without a command (--version); Everywhere: with any command;
-// Wait: with the commands that wait.
-enum class OptionScope { Tool, Everywhere, Wait };
-
-struct Option {
-  char short_name;        // 0 for none
-  const char *long_name;  // without the dashes
-  const char *value;      // the value's name, null for none
-  bool value_optional;    // --json[=pretty]
-  const char *help;
-  OptionScope scope;
+  // Prints as it goes (text or JSON lines), so no document at the end; takes
+  // the options of scope Watch.
+  bool watches = false;
 };
 
 const std::vector<Command> &commands();
-const std::vector<Option> &options();
 const Command *find_command(const std::string &name);
-const Option *find_long_option(const std::string &name);
-const Option *find_short_option(char name);
 
-// The options a command takes: every one of scope Everywhere, the others if it waits.
+// The options a command takes: every one of scope Everywhere, those of
+// Wait if it waits, those of Watch if it watches.
 std::vector<const Option *> options_of(const Command *command);
 
 std::string tool_help();
@@ -79,8 +50,9 @@ std::string command_help(const Command &c);
 // The commands that take --wait, for a message: "zoom set, focus set, focus-search and calibrate".
 std::string wait_forms();
 
-// The bash completion script of the table.
+// The completion scripts of the table, for bash and for zsh.
 std::string bash_completion();
+std::string zsh_completion();
 
 }  // namespace opticsctl
 

@@ -37,11 +37,11 @@ std::string value_patterns() {
 
 std::string command_case(const Command &c) {
   std::string out = "    " + c.name + ")\n";
-  if (!c.wait_form.empty()) {
-    std::vector<const Option *> waits;
+  if (!c.wait_form.empty() || c.watches) {
+    std::vector<const Option *> own;
     for (const Option *o : options_of(&c))
-      if (o->scope == OptionScope::Wait) waits.push_back(o);
-    out += "      opts=\"$opts " + long_options(waits) + "\"\n";
+      if (o->scope != OptionScope::Everywhere) own.push_back(o);
+    out += "      opts=\"$opts " + long_options(own) + "\"\n";
   }
   const Words &w = c.words;
   if (w.every) {
@@ -79,7 +79,7 @@ std::string bash_completion() {
       "  [ \"$COMP_CWORD\" -gt 0 ] && prev=${COMP_WORDS[COMP_CWORD-1]}\n"
       "  COMPREPLY=()\n"
       "  case $prev in\n"
-      "    --completion) COMPREPLY=($(compgen -W \"bash\" -- \"$cur\")); return 0 ;;\n"
+      "    --completion) COMPREPLY=($(compgen -W \"bash zsh\" -- \"$cur\")); return 0 ;;\n"
       "    " +
       values +
       ") return 0 ;;\n"

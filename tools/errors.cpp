@@ -4,8 +4,8 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "numbers.h"
 #include "optics.h"
-#include "output.h"
 
 namespace opticsctl {
 
@@ -71,6 +71,36 @@ optics::Owned<GError> timed_out(double seconds) {
 
 bool is_timed_out(const GError *e) {
   return g_error_matches(e, OPTICSCTL_ERROR, CTL_ERROR_TIMED_OUT);
+}
+
+void add_context(optics::Owned<GError> &e, const std::string &context) {
+  e.reset(g_error_new(e->domain, e->code, "%s (%s)", e->message, context.c_str()));
+}
+
+std::string units_context(guint32 unit, gint32 count) {
+  std::string out = "unit " + std::to_string(unit) + ", but the device has ";
+  if (count <= 0) return out + "no units";
+  if (count == 1) return out + "1 unit: 0";
+  return out + std::to_string(count) + " units: 0 " + (count == 2 ? "and " : "to ") +
+         std::to_string(count - 1);
+}
+
+std::string daemons_in_words(const std::vector<std::string> &names) {
+  std::string out;
+  for (size_t i = 0; i < names.size(); i++) {
+    const std::string &name = names[i];
+    std::string words = name;
+    if (name == kOpticsDaemon) {
+      words = "the optics daemon (" + name + ")";
+    } else if (g_str_has_prefix(name.c_str(), kImageDaemonStem)) {
+      words =
+          "the image daemon (" + name + ") for unit " + name.substr(sizeof kImageDaemonStem - 1);
+    } else if (name == "org.freedesktop.DBus") {
+      words = "the bus (" + name + ")";
+    }
+    out += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + words;
+  }
+  return out;
 }
 
 optics::Owned<GError> no_bus(const std::string &bus, const char *why) {

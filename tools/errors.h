@@ -9,6 +9,7 @@
 #include <glib.h>
 
 #include <string>
+#include <vector>
 
 #include "glib_owners.h"
 
@@ -42,6 +43,15 @@ bool is_usage_error(const GError *e);
 // "timed out after 2 s": what stands for a call the deadline ended.
 optics::Owned<GError> timed_out(double seconds);
 bool is_timed_out(const GError *e);
+// The library's refusal with opticsctl's context after it, in parentheses:
+// the library's message stays as it is, domain and code too.
+void add_context(optics::Owned<GError> &e, const std::string &context);
+// "unit 7, but the device has 2 units: 0 and 1".
+std::string units_context(guint32 unit, gint32 count);
+
+// Bus names as people read them: "the optics daemon (com.vorn.Optics2) and
+// the image daemon (com.vorn.Pixd1.ch1) for unit 1".
+std::string daemons_in_words(const std::vector<std::string> &names);
 
 // The failure in a technician's words when it is one of those that end
 // every call alike: no optics daemon, no image daemon for the unit, no bus

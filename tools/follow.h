@@ -6,7 +6,7 @@
 
 #include <glib.h>
 
-#include "command_table.h"
+#include "context.h"
 #include "output.h"
 
 namespace opticsctl {

@@ -4,7 +4,7 @@
 #ifndef OPTICSCTL_HANDLERS_H
 #define OPTICSCTL_HANDLERS_H
 
-#include "command_table.h"
+#include "context.h"
 
 namespace opticsctl {
 
@@ -37,6 +37,7 @@ bool cmd_reset_positions(const Context &, const Args &, Report &, GError **);
 bool cmd_camblock_status(const Context &, const Args &, Report &, GError **);
 bool cmd_reset_status(const Context &, const Args &, Report &, GError **);
 bool cmd_fov(const Context &, const Args &, Report &, GError **);
+bool cmd_watch(const Context &, const Args &, Report &, GError **);
 
 }  // namespace opticsctl
 

@@ -2,6 +2,7 @@
 // opticsctl: the lens optics of a camera from the command line, one command
 // per operation of liboptics.
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@
 #include "errors.h"
 #include "follow.h"
 #include "glib_owners.h"
+#include "optics.h"
+#include "optics_lowlevel.h"
 #include "output.h"
 
 using namespace opticsctl;
@@ -42,8 +45,20 @@ const Command *check_line(CommandLine &line, GError **error) {
     usage(error, "--wait goes with %s", wait_forms().c_str());
   } else if (line.wait_timeout_given && !line.wait) {
     usage(error, "--wait-timeout goes with --wait");
+  } else if ((line.interval_given || line.count_given) && !command->watches) {
+    usage(error, "--%s goes with watch", line.interval_given ? "interval" : "count");
   }
   return command;
+}
+
+// An index beyond the device says how many units there are; the count is
+// known by then, as the refusal came from the check against it.
+void name_the_units(optics::Owned<GError> &error, guint32 unit) {
+  if (!g_error_matches(error.get(), OPTICS_ERROR, OPTICS_ERROR_INVALID_PARAMETER)) return;
+  optics::Owned<GError> unread;  // without the count, the refusal stands as it came
+  const gint32 count = dbus_opticsd_optics_get_nbr_of_optics(optics::out(unread));
+  if (count >= 0 && unit >= static_cast<guint32>(count))
+    add_context(error, units_context(unit, count));
 }
 
 std::string system_bus_address() {
@@ -53,6 +68,9 @@ std::string system_bus_address() {
 }
 
 int finish(const CommandLine &line, const Command *command, const Report &report) {
+  // What a watch read is printed already, as it came.
+  if (command != nullptr && command->watches && report.error() == nullptr)
+    return report.exit_status();
   if (line.json) {
     printf("%s\n", to_json(report.document(), line.pretty).c_str());
     return report.exit_status();
@@ -66,8 +84,19 @@ int finish(const CommandLine &line, const Command *command, const Report &report
 
 }  // namespace
 
+// The library logs in the domain "liboptics"; its records go to stderr, so
+// that stdout keeps the data alone.
+void debug_log_on() {
+  const gchar *before = g_getenv("G_MESSAGES_DEBUG");
+  const std::string domains =
+      before != nullptr && *before != '\0' ? std::string(before) + " liboptics" : "liboptics";
+  g_setenv("G_MESSAGES_DEBUG", domains.c_str(), TRUE);
+  g_log_writer_default_set_use_stderr(TRUE);
+}
+
 int main(int argc, char **argv) {
   CommandLine line = parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
+  if (line.debug) debug_log_on();
   Report report;
   optics::Owned<GError> error;
   const Command *command = check_line(line, optics::out(error));
@@ -82,11 +111,11 @@ int main(int argc, char **argv) {
     return 0;
   }
   if (!line.completion.empty()) {
-    if (line.completion == "bash") {
-      fputs(bash_completion().c_str(), stdout);
+    if (line.completion == "bash" || line.completion == "zsh") {
+      fputs((line.completion == "bash" ? bash_completion() : zsh_completion()).c_str(), stdout);
       return 0;
     }
-    usage(optics::out(error), "invalid shell '%s' (bash)", line.completion.c_str());
+    usage(optics::out(error), "invalid shell '%s' (bash or zsh)", line.completion.c_str());
     report.set_error(std::move(error));
     return finish(line, nullptr, report);
   }
@@ -109,6 +138,9 @@ int main(int argc, char **argv) {
   context.wait = line.wait;
   context.wait_timeout = line.wait_timeout;
   context.progress = progress_wanted(line.json);
+  context.json = line.json;
+  context.interval = line.interval;
+  context.count = line.count;
   context.run = &run;
 
   const Args args(line.words.begin() + 1, line.words.end());
@@ -116,6 +148,16 @@ int main(int argc, char **argv) {
     // A daemon or a bus that is not there is said in a technician's words.
     if (optics::Owned<GError> plain = common_cause(error.get(), run.bus_address()))
       error = std::move(plain);
+    else
+      name_the_units(error, context.unit);
+  }
+  if (run.passed() && !run.silent().empty()) {
+    report.set_no_answer(run.silent());
+    // A command that timed out as a whole names who kept it waiting.
+    if (error && is_timed_out(error.get()) &&
+        strcmp(error->message, timed_out(run.seconds())->message) == 0)
+      error.reset(g_error_new(error->domain, error->code, "%s: no answer from %s", error->message,
+                              daemons_in_words(run.silent()).c_str()));
   }
   if (error) report.set_error(std::move(error));
   return finish(line, command, report);

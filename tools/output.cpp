@@ -4,7 +4,6 @@
 #include <json-glib/json-glib.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -15,6 +14,13 @@ OPTICS_OWNED_RELEASE(JsonGenerator, g_object_unref)
 OPTICS_OWNED_RELEASE(JsonNode, json_node_unref)
 
 namespace opticsctl {
+
+Value::Value() = default;
+Value::Value(const Value &) = default;
+Value::Value(Value &&) noexcept = default;
+Value &Value::operator=(const Value &) = default;
+Value &Value::operator=(Value &&) noexcept = default;
+Value::~Value() = default;
 
 Value Value::of_number(double v) {
   if (!std::isfinite(v)) return null();
@@ -88,20 +94,6 @@ std::string label_of(const std::string &key) {
   return out;
 }
 
-std::string number_text(double v) {
-  // Without a format or a precision, to_chars writes the shortest text that
-  // reads back as `v`, independent of the locale.
-  char buf[32];
-  const std::to_chars_result end = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, end.ptr);
-}
-
-std::string json_number(double v) {
-  std::string text = number_text(v);
-  if (text.find_first_of(".en") == std::string::npos) text += ".0";
-  return text;
-}
-
 void Report::number(const std::string &key, double v) {
   value(key, Value::of_number(v), number_text(v));
 }
@@ -165,6 +157,11 @@ Value Report::document() const {
   }
   if (!skipped.members.empty()) doc.set("skipped", std::move(skipped));
   if (!failed.members.empty()) doc.set("failed", std::move(failed));
+  if (!no_answer_.empty() && timed_out_labels() != "") {
+    Value names = Value::array();
+    for (const std::string &name : no_answer_) names.push(Value::of_string(name));
+    doc.set("no_answer", std::move(names));
+  }
   if (error_) doc.set("error", Value::error(error_.get()));
   return doc;
 }
@@ -176,8 +173,10 @@ std::string Report::text() const {
     return out;
   }
   size_t width = 0;
-  for (const Field &f : fields_) width = std::max(width, f.label.size() + 1);
+  for (const Field &f : fields_)
+    if (f.kind != Field::Kind::TimedOut) width = std::max(width, f.label.size() + 1);
   for (const Field &f : fields_) {
+    if (f.kind == Field::Kind::TimedOut) continue;
     const char *how = f.kind == Field::Kind::Skipped  ? "skipped: "
                       : f.kind == Field::Kind::Failed ? "failed: "
                                                       : "";
@@ -194,6 +193,22 @@ std::string Report::diagnostics(const std::string &hint) const {
     out += std::string("opticsctl: ") + error_->message + "\n";
     if (error_->domain == OPTICSCTL_USAGE_ERROR && !hint.empty()) out += hint + "\n";
   }
+  const std::string lost = timed_out_labels();
+  if (!lost.empty()) {
+    const Field &first = *std::find_if(fields_.begin(), fields_.end(), [](const Field &f) {
+      return f.kind == Field::Kind::TimedOut;
+    });
+    out += "opticsctl: " + first.text;
+    if (!no_answer_.empty()) out += ": no answer from " + daemons_in_words(no_answer_);
+    out += "; not read: " + lost + "\n";
+  }
+  return out;
+}
+
+std::string Report::timed_out_labels() const {
+  std::string out;
+  for (const Field &f : fields_)
+    if (f.kind == Field::Kind::TimedOut) out += (out.empty() ? "" : ", ") + f.label;
   return out;
 }
 

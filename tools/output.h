@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "glib_owners.h"
+#include "numbers.h"
 
 namespace opticsctl {
 
@@ -25,6 +26,15 @@ struct Value {
   std::string string;
   std::vector<std::pair<std::string, Value>> members;
   std::vector<Value> items;
+
+  // Declared, and defined in output.cpp: a pair of a member may need Value's
+  // constructors while Value is still being defined, which clang refuses.
+  Value();
+  Value(const Value &);
+  Value(Value &&) noexcept;
+  Value &operator=(const Value &);
+  Value &operator=(Value &&) noexcept;
+  ~Value();
 
   static Value null() { return Value(); }
   static Value of_number(double v);  // not finite: null, as JSON has no such number
@@ -73,6 +83,10 @@ class Report {
   void line(std::string text, bool failed = false);
   // The command failed: its error ends the document.
   void set_error(optics::Owned<GError> e) { error_ = std::move(e); }
+  // The daemons that had not answered when the deadline passed (bus names):
+  // the document lists them beside the values it cost, the text names them
+  // once with those values.
+  void set_no_answer(std::vector<std::string> names) { no_answer_ = std::move(names); }
 
   // Moves the fields of `other` into this report.
   void take_fields(Report &&other);
@@ -86,9 +100,11 @@ class Report {
   // only when the document is about one.
   Value document() const;
   // What goes to stdout in text: one "label: value" line per field, or the
-  // lines; a value not read says why in its place, and only there.
+  // lines; a value not read says why in its place, and only there, but for
+  // those the deadline cost, which the diagnostics name together.
   std::string text() const;
-  // What goes to stderr in text: the command's error, and `hint` after a usage error.
+  // What goes to stderr in text: the command's error, and `hint` after a
+  // usage error; the values the deadline cost, in one line.
   std::string diagnostics(const std::string &hint) const;
 
  private:
@@ -96,6 +112,10 @@ class Report {
   std::vector<std::string> lines_;
   bool failed_lines_ = false;
   optics::Owned<GError> error_;
+  std::vector<std::string> no_answer_;
+
+  // The labels of the values the deadline cost, "zoom, zoom speed"; empty for none.
+  std::string timed_out_labels() const;
 };
 
 // The document as JSON text through json-glib, indented when `pretty`, each
@@ -104,12 +124,6 @@ std::string to_json(const Value &v, bool pretty);
 
 // The key's words: "zoom_speed" is "zoom speed", "daynight.state" "daynight state".
 std::string label_of(const std::string &key);
-// A double as text: the shortest form that reads back as the same double
-// (3.4, 0.1, 1e-05, -0).
-std::string number_text(double v);
-// The same as a JSON number: a ".0" keeps an integral value a double, and
-// the sign of zero, for every reader (10.0, -0.0).
-std::string json_number(double v);
 
 }  // namespace opticsctl
 

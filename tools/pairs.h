@@ -1,52 +1,61 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// The library's asynchronous pairs that opticsctl calls, each under the name
-// of its blocking function, with the types of the values it gives.
+// The library's asynchronous pairs that opticsctl calls, under the names its
+// commands use; the types of the values each gives are its _finish's own.
 #ifndef OPTICSCTL_PAIRS_H
 #define OPTICSCTL_PAIRS_H
 
 #include "calls.h"
 #include "optics.h"
+#include "public_functions.h"
 
 namespace opticsctl::pairs {
 
-// clang-format off
-using GetCapabilities   = Pair<optics_get_capabilities_async, optics_get_capabilities_finish, OpticsCapabilities>;
-using SetTraceMode      = Pair<optics_set_trace_mode_async, optics_set_trace_mode_finish>;
-using SetZoomSpeed      = Pair<optics_set_zoom_speed_async, optics_set_zoom_speed_finish>;
-using GetZoomSpeed      = Pair<optics_get_zoom_speed_async, optics_get_zoom_speed_finish, gdouble>;
-using SetZoom           = Pair<optics_set_zoom_async, optics_set_zoom_finish>;
-using GetZoom           = Pair<optics_get_zoom_async, optics_get_zoom_finish, gdouble>;
-using GetMagnification  = Pair<optics_get_magnification_limits_async, optics_get_magnification_limits_finish, gdouble, gdouble>;
-using StopZoom          = Pair<optics_stop_zoom_async, optics_stop_zoom_finish>;
-using SetFocus          = Pair<optics_set_focus_async, optics_set_focus_finish>;
-using GetFocus          = Pair<optics_get_focus_async, optics_get_focus_finish, gdouble>;
-using SetFocusWindow    = Pair<optics_set_focus_window_async, optics_set_focus_window_finish>;
-using GetFocusWindow    = Pair<optics_get_focus_window_async, optics_get_focus_window_finish, gdouble, gdouble, gdouble, gdouble>;
-using FocusSearch       = Pair<optics_perform_focus_search_async, optics_perform_focus_search_finish>;
-using EnableAutofocus   = Pair<optics_enable_continuous_autofocus_async, optics_enable_continuous_autofocus_finish>;
-using GetAutofocus      = Pair<optics_get_continuous_autofocus_enabled_status_async, optics_get_continuous_autofocus_enabled_status_finish, gboolean>;
-using EnableSpotfocus   = Pair<optics_enable_spotfocus_async, optics_enable_spotfocus_finish>;
-using SetNearLimit      = Pair<optics_set_focus_near_limit_async, optics_set_focus_near_limit_finish>;
-using SetFarLimit       = Pair<optics_set_focus_far_limit_async, optics_set_focus_far_limit_finish>;
-using SetDioptre        = Pair<optics_set_dioptre_async, optics_set_dioptre_finish>;
-using DioptreToFocus    = Pair<optics_dioptre_to_generic_focus_async, optics_dioptre_to_generic_focus_finish, gdouble>;
-using SetDomeCompensation = Pair<optics_set_dome_compensation_async, optics_set_dome_compensation_finish>;
-using SetAssistedAutofocus = Pair<optics_set_assisted_autofocus_async, optics_set_assisted_autofocus_finish>;
-using GetMarginDioptres = Pair<optics_get_uncompensated_margin_dioptre_limits_async, optics_get_uncompensated_margin_dioptre_limits_finish, gdouble, gdouble>;
-using EnableIrCompensation = Pair<optics_enable_ir_compensation_async, optics_enable_ir_compensation_finish>;
-using EnableFbc         = Pair<optics_enable_FBC_async, optics_enable_FBC_finish>;
-using StopFocus         = Pair<optics_stop_focus_async, optics_stop_focus_finish>;
-using GetFocusMoving    = Pair<optics_get_focus_moving_async, optics_get_focus_moving_finish, gboolean>;
-using SetDaynightState  = Pair<optics_set_daynight_state_async, optics_set_daynight_state_finish>;
-using GetDaynightState  = Pair<optics_get_daynight_state_async, optics_get_daynight_state_finish, OpticsDaynightState>;
-using SetDaynightMode   = Pair<optics_set_daynight_mode_async, optics_set_daynight_mode_finish>;
-using GetDaynightMode   = Pair<optics_get_daynight_mode_async, optics_get_daynight_mode_finish, OpticsDaynightMode>;
-using Calibrate         = Pair<optics_calibrate_async, optics_calibrate_finish>;
-using ResetPositions    = Pair<optics_reset_positions_async, optics_reset_positions_finish>;
-using GetCamblockStatus = Pair<optics_get_camerablock_status_async, optics_get_camerablock_status_finish, gint32>;
-using GetResetStatus    = Pair<optics_get_reset_status_async, optics_get_reset_status_finish, OpticsResetStatus>;
-using GetFov            = Pair<optics_get_fov_limits_async, optics_get_fov_limits_finish, gdouble, gdouble, gdouble, gdouble>;
-// clang-format on
+// Each public function's pair under the function's own name (pairs::of::get_zoom),
+// made from the list of the public functions; apart, so that `using namespace
+// pairs` brings in only the names below.
+namespace of {
+#define OPTICSCTL_PAIR(f, inputs, outputs) using f = Pair<optics_##f##_async, optics_##f##_finish>;
+OPTICS_PUBLIC_FUNCTIONS(OPTICSCTL_PAIR)
+#undef OPTICSCTL_PAIR
+}  // namespace of
+
+// The names the commands use.
+using GetCapabilities = of::get_capabilities;
+using SetTraceMode = of::set_trace_mode;
+using SetZoomSpeed = of::set_zoom_speed;
+using GetZoomSpeed = of::get_zoom_speed;
+using SetZoom = of::set_zoom;
+using GetZoom = of::get_zoom;
+using GetMagnification = of::get_magnification_limits;
+using StopZoom = of::stop_zoom;
+using SetFocus = of::set_focus;
+using GetFocus = of::get_focus;
+using SetFocusWindow = of::set_focus_window;
+using GetFocusWindow = of::get_focus_window;
+using FocusSearch = of::perform_focus_search;
+using EnableAutofocus = of::enable_continuous_autofocus;
+using GetAutofocus = of::get_continuous_autofocus_enabled_status;
+using EnableSpotfocus = of::enable_spotfocus;
+using SetNearLimit = of::set_focus_near_limit;
+using SetFarLimit = of::set_focus_far_limit;
+using SetDioptre = of::set_dioptre;
+using DioptreToFocus = of::dioptre_to_generic_focus;
+using SetDomeCompensation = of::set_dome_compensation;
+using SetAssistedAutofocus = of::set_assisted_autofocus;
+using GetMarginDioptres = of::get_uncompensated_margin_dioptre_limits;
+using EnableIrCompensation = of::enable_ir_compensation;
+using EnableFbc = of::enable_FBC;
+using StopFocus = of::stop_focus;
+using GetFocusMoving = of::get_focus_moving;
+using SetDaynightState = of::set_daynight_state;
+using GetDaynightState = of::get_daynight_state;
+using SetDaynightMode = of::set_daynight_mode;
+using GetDaynightMode = of::get_daynight_mode;
+using Calibrate = of::calibrate;
+using ResetPositions = of::reset_positions;
+using GetCamblockStatus = of::get_camerablock_status;
+using GetResetStatus = of::get_reset_status;
+using GetFov = of::get_fov_limits;
 
 // optics_is_daynight_controllable_finish returns the answer itself: FALSE
 // with the error empty is "not controllable". `fill(report, yes)` at its end.

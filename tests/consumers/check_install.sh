@@ -54,6 +54,8 @@ outside=$(grep -v "^$staged/" "$build/install_manifest.txt" || :)
 echo "install check: cmake --install as $($drop id -un), $(grep -c "" "$build/install_manifest.txt") files, all in the prefix"
 [ -f "$staged/share/bash-completion/completions/opticsctl" ] ||
   fail "no completion in the prefix's share/bash-completion/completions"
+[ -f "$staged/share/zsh/site-functions/_opticsctl" ] ||
+  fail "no zsh completion in the prefix's share/zsh/site-functions"
 
 # The reference, where Devhelp finds it, when the build made one.
 if [ -f "$build/docs.stamp" ]; then
@@ -61,6 +63,16 @@ if [ -f "$build/docs.stamp" ]; then
     fail "no reference with its Devhelp index in the prefix's share/doc/liboptics"
   /usr/bin/python3 "$here/../../docs/reference.py" check "$staged/share/doc/liboptics" liboptics ||
     fail "the installed reference fails its check"
+fi
+
+# The examples beside the reference, as they are in the tree, when the build
+# installs documentation.
+if grep -q '^OPTICS_DOCS:BOOL=ON$' "$build/CMakeCache.txt"; then
+  for example in "$here"/../../examples/*; do
+    cmp -s "$example" "$staged/share/doc/liboptics/examples/$(basename "$example")" ||
+      fail "examples/$(basename "$example") is not in the prefix's share/doc/liboptics/examples"
+  done
+  echo "install check: examples in share/doc/liboptics/examples ok"
 fi
 
 # Nothing of the build directory may be needed afterwards, so the prefix moves.
@@ -94,6 +106,31 @@ cc -std=c99 -Wall -Wextra -Werror $cflags "$work/lowlevel.c" -o "$work/lowlevel"
 LD_LIBRARY_PATH=$libdir "$work/lowlevel" || fail "a program on the installed optics_lowlevel.h fails"
 echo "install check: layer headers ok"
 
+# The C++ layer, from the installed prefix alone, with pkg-config's flags.
+cat >"$work/cxx.cpp" <<'EOT'
+#include <optics.hpp>
+#include <cstdio>
+int main() {
+  const optics::Result<optics::Capabilities> caps = optics::get_capabilities(0);
+  if (!caps) return std::printf("%s\n", caps.error().message().c_str()), 1;
+  std::printf("unit 0: focus %d, installation %d\n", caps->focus_supported,
+              caps->focus_mode() == OPTICS_FOCUS_MODE_INSTALLATION);
+}
+EOT
+# shellcheck disable=SC2086
+c++ -std=c++20 -Wall -Wextra -Wpedantic -Werror $cflags "$work/cxx.cpp" -o "$work/cxx" $libs ||
+  fail "a program on the installed optics.hpp does not build"
+# Where pkg-config says the GIR and the typelib are, they are, when the build made them.
+if [ -f "$build/Optics-0.gir" ]; then
+  for what in girdir:Optics-0.gir typelibdir:Optics-0.typelib; do
+    dir=$(PKG_CONFIG_PATH=$pcdir pkg-config --variable="${what%%:*}" liboptics)
+    [ -n "$dir" ] && [ -f "$dir/${what#*:}" ] ||
+      fail "pkg-config's ${what%%:*} '$dir' holds no ${what#*:}"
+    printf '%s %s\n' "${what%%:*}" "$(cd "$dir" && pwd)" >>"$work/introspection-dirs"
+  done
+  echo "install check: pkg-config girdir and typelibdir ok"
+fi
+
 start_sim "$prefix/bin/optics-sim" --config "$here/device.conf" || fail "the installed optics-sim did not start"
 
 version=$(PKG_CONFIG_PATH=$pcdir pkg-config --modversion liboptics)
@@ -113,6 +150,31 @@ cmake --build "$work/cmake" >"$work/cmake.log" ||
   { cat "$work/cmake.log" >&2; fail "the CMake consumer does not build"; }
 "$work/cmake/capabilities" >"$work/cmake.out"
 expect "CMake + find_package consumer" "$work/expected" "$work/cmake.out"
+if [ -f "$work/introspection-dirs" ]; then
+  while read -r name dir; do
+    printf '%s %s\n' "$name" "$(cd "$dir" && pwd)"
+  done <"$work/cmake/introspection-dirs" >"$work/cmake-dirs"
+  expect "CMake package liboptics_GIRDIR and liboptics_TYPELIBDIR" \
+    "$work/introspection-dirs" "$work/cmake-dirs"
+fi
+
+# A Vala program on the installed Optics-0.vapi, with pkg-config's flags.
+if [ -f "$build/vala/Optics-0.vapi" ]; then
+  [ -f "$prefix/share/vala/vapi/Optics-0.vapi" ] && [ -f "$prefix/share/vala/vapi/Optics-0.deps" ] ||
+    fail "no Optics-0.vapi and Optics-0.deps in the prefix's share/vala/vapi"
+  vala_flags=
+  for flag in $cflags $libs; do vala_flags="$vala_flags -X $flag"; done
+  mkdir "$work/vala"
+  # shellcheck disable=SC2086
+  valac --quiet --vapidir="$prefix/share/vala/vapi" --pkg=Optics-0 --directory="$work/vala" \
+    $vala_flags --output="$work/vala/zoom" "$here/../vala/zoom.vala" ||
+    fail "a Vala program on the installed Optics-0.vapi does not build"
+  LD_LIBRARY_PATH=$libdir "$work/vala/zoom" 1 7 >"$work/vala.out" || :
+  printf '%s\n' "unit 1 zoom 0" \
+    "Optics.Error.INVALID_PARAMETER liboptics-error-quark 7: Invalid parameter value: Invalid optics index" \
+    >"$work/expected"
+  expect "Vala program on the installed Optics-0.vapi" "$work/expected" "$work/vala.out"
+fi
 
 # The installed tool starts on its run path alone, with the prefix's library.
 loaded=$(ldd "$prefix/bin/opticsctl" | sed -n 's/^[[:space:]]*liboptics\.so\.0 => \(.*\) (.*/\1/p')
@@ -124,3 +186,23 @@ unit 0: installation focus, autofocus
 unit 1: zoom, continuous focus, autofocus
 EOT
 expect "installed opticsctl units" "$work/expected" "$work/units.out"
+
+LD_LIBRARY_PATH=$libdir "$work/cxx" >"$work/cxx.out"
+echo "unit 0: focus 1, installation 1" >"$work/expected"
+expect "C++ consumer of optics.hpp" "$work/expected" "$work/cxx.out"
+# The README's first program, built with the README's own line against the
+# prefix: its run path finds the library, without LD_LIBRARY_PATH.
+readme=$here/../../README.md
+mkdir "$work/readme"
+sed -n '/^## A first program/,/^## /p' "$readme" | sed -n '/^```c$/,/^```$/p' | sed '1d;$d' \
+  >"$work/readme/zoom.c"
+build_line=$(sed -n '/^## A first program/,/^## /p' "$readme" | grep '^cc zoom\.c ')
+[ -s "$work/readme/zoom.c" ] && [ -n "$build_line" ] ||
+  fail "no C program and cc line in the README's \"A first program\""
+(cd "$work/readme" && export PKG_CONFIG_PATH="$pcdir" && eval "$build_line") ||
+  fail "the README's first program does not build: $build_line"
+stop_sim
+start_sim "$prefix/bin/optics-sim" || fail "the installed optics-sim did not start"
+"$work/readme/zoom" >"$work/readme.out" || fail "the README's first program failed"
+echo "unit 0: zoom 0, magnification 1 to 10" >"$work/expected"
+expect "README's first program" "$work/expected" "$work/readme.out"

@@ -1,7 +1,7 @@
 #!/bin/sh
 # SPDX-License-Identifier: LGPL-2.1-or-later
 # Builds the Debian packages in a copy of the tree, checks them with lintian,
-# installs them, builds the README's example and the CMake consumer against
+# installs them, builds the README's first program and the CMake consumer against
 # the installed files, runs them and the installed opticsctl against the
 # installed optics-sim, and removes the packages again. The set of installed
 # packages is the same afterwards. dpkg runs through sudo unless run as root.
@@ -78,12 +78,12 @@ if readelf -d /usr/bin/opticsctl | grep -q -E 'RPATH|RUNPATH'; then fail "the pa
 start_sim /usr/bin/optics-sim || fail "the installed optics-sim did not start"
 
 # The README's example, built as the README says.
-sed -n '/^## Building against it/,/^## /p' "$top/README.md" | sed -n '/^```c$/,/^```$/p' | sed '1d;$d' >"$work/app.c"
-[ -s "$work/app.c" ] || fail "no C example in the README's \"Building against it\""
+sed -n '/^## A first program/,/^## /p' "$top/README.md" | sed -n '/^```c$/,/^```$/p' | sed '1d;$d' >"$work/app.c"
+[ -s "$work/app.c" ] || fail "no C example in the README's \"A first program\""
 # shellcheck disable=SC2046
 cc "$work/app.c" $(pkg-config --cflags --libs liboptics) -o "$work/app" || fail "the README example does not build"
 "$work/app" >"$work/app.out"
-echo "zoom 1, focus 1" >"$work/expected"
+echo "unit 0: zoom 0, magnification 1 to 10" >"$work/expected"
 expect "README example" "$work/expected" "$work/app.out"
 
 cmake -S "$here/cmake" -B "$work/cmake" >"$work/cmake.log" 2>&1 &&
@@ -110,6 +110,13 @@ expect "Python on the packaged typelib" "$work/expected" "$work/python.out"
 /usr/bin/python3 "$top/docs/reference.py" check /usr/share/doc/liboptics liboptics ||
   fail "the packaged reference fails its check"
 echo "package check: reference in /usr/share/doc/liboptics ok"
+for example in "$top"/examples/*; do
+  cmp -s "$example" "/usr/share/doc/liboptics/examples/$(basename "$example")" ||
+    fail "examples/$(basename "$example") is not in /usr/share/doc/liboptics/examples"
+done
+[ -f /usr/share/vala/vapi/Optics-0.vapi ] && [ -f /usr/share/vala/vapi/Optics-0.deps ] ||
+  fail "no Optics-0.vapi and Optics-0.deps in /usr/share/vala/vapi"
+echo "package check: examples and Optics-0.vapi ok"
 
 /usr/bin/opticsctl units >"$work/units.out"
 printf 'unit 0: zoom, continuous focus, autofocus\nunit 1: installation focus, autofocus\n' >"$work/expected"

@@ -235,8 +235,10 @@ typedef struct {
  * D-Bus exchanges: on the first call for a unit, two property reads of the
  * optics daemon ("ControllableZoom", "ControllableFocus") and, when the focus
  * is controllable, one "Introspect" of the image daemon's focus object. The
- * record is then cached for the process and later calls make no exchange; a
- * failed query caches nothing.
+ * record is then cached while the daemons that answered run, and later calls
+ * make no exchange with them; a failed query caches nothing. After a daemon
+ * was replaced the record is read again (see "Daemons that restart" in the
+ * overview).
  *
  * How long it may block: at most four exchanges on the process's first call for
  * the unit, none once the record is cached; each waits up to 25 s for its
@@ -518,7 +520,7 @@ OPTICS_API gboolean optics_get_zoom_speed_finish(GAsyncResult *result, gdouble *
  *
  * D-Bus exchanges: one "SetMagnification" of "com.vorn.Zoom1" to the optics
  * daemon. The first zoom call for a unit reads its "MaxMagnification" before;
- * the maximum stays cached for the process and is read anew by
+ * the maximum stays cached while that daemon runs and is read anew by
  * [func@Optics.enable_FBC], and by [func@Optics.get_zoom] when the daemon's
  * magnification lies above it.
  *

@@ -5,11 +5,13 @@
 
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 #include "dbus_pixd.h"
 #include "dbus_utils.h"
 #include "enum_utils.h"
+#include "exchange.h"
 #include "log.h"
 #include "optics_assert.h"
 #include "validators.h"
@@ -22,9 +24,6 @@ using optics::Daemon;
 using optics::Op;
 using optics::out;
 using optics::Owned;
-
-// Cache records are plain C memory of the exported array.
-OPTICS_OWNED_RELEASE(OpticsCapabilities, g_free)
 
 namespace {
 
@@ -65,11 +64,6 @@ constexpr Binding kResetPositions      {D, nullptr, kOptics,   "ResetPositions",
 constexpr Binding kGetDriverStatus     {D, nullptr, kOptics,   "GetDriverStatus",           M, "i"};
 constexpr Binding kResetStatus         {D, nullptr, kOptics,   "ResetStatus",               P, "s", 0, 0,    "Invalid reset status: %s"};
 // clang-format on
-
-// Units found by the object manager; negative until a discovery finds one.
-// Read and set atomically: the first count above 0 stays, since the cache
-// arrays are sized from it.
-gint32 nbr_of_optics = -1;
 
 constexpr gchar kUnitPathStem[] = "/com/vorn/Optics";
 
@@ -120,35 +114,72 @@ Op<bool> unit_count(guint32 unit, gint32 *count, GError **error) {
   co_return true;
 }
 
-// A record built for the cache, released unless it is published.
-using CapabilitiesOwner = Owned<OpticsCapabilities>;
+// ---- The caches ----
+//
+// The unit count, each unit's capability record and its maximum are kept
+// with the generation of the daemons they were learnt from (see exchange.h):
+// while it is current they answer without an exchange, once it is not they
+// are dropped and asked again as a first call would. One lock guards them,
+// never held across an exchange. The exported arrays grow with the count; an
+// array replaced and every record stay until unload, since a reader outside
+// the library may hold them.
 
-// The array of slots, allocated once; a thread that arrives while another
-// allocates waits for it (no D-Bus call happens inside).
-OpticsCapabilities **capability_slots(gint32 count) {
-  if (g_once_init_enter(&capabilities_list))
-    g_once_init_leave(&capabilities_list, g_new0(OpticsCapabilities *, count));
-  return capabilities_list;
+// One record per distinct content, shared by every slot that has it: there
+// are few (zoom or not, times three focus modes), so a record replaced stays
+// readable and memory stays bounded however often the daemons restart.
+constexpr gsize kRecordKinds = 2 * 3;
+
+// A unit's path has one character after the stem: no more units than that.
+constexpr gint32 kMaxUnits = 256;
+
+// Plain memory without destructors, so the destructor below may run after
+// the C++ objects of the library are gone.
+struct Caches {
+  std::mutex lock;
+  gint32 count = -1;  // above 0 when known
+  guint64 count_generation = 0;
+  gint32 records_size = 0;  // entries of capabilities_list
+  gint32 maxima_size = 0;   // entries of max_magnifications
+  // Per slot: the generations its record was filled under (0: empty; the
+  // image daemon's only when the focus is controllable), and its maximum's.
+  guint64 record_opticsd[kMaxUnits], record_pixd[kMaxUnits], maximum_generation[kMaxUnits];
+  OpticsCapabilities *kinds[kRecordKinds];
+  GSList *retired;  // arrays replaced by larger ones
+};
+
+Caches caches;
+
+// Grows an exported array to `count` entries: a larger copy is published and
+// the old one retired. Under the lock.
+template <typename T>
+void grow_locked(T **exported, gint32 *size, gint32 count) {
+  if (*exported != nullptr && *size >= count) return;
+  T *bigger = g_new0(T, count);
+  T *old = *exported;
+  if (old != nullptr) memcpy(bigger, old, sizeof(T) * static_cast<gsize>(*size));
+  g_atomic_pointer_set(exported, bigger);
+  if (old != nullptr) caches.retired = g_slist_prepend(caches.retired, old);
+  *size = count;
 }
 
-// Stores `record` in the unit's slot unless another call did first; either
-// way the slot's record is the one every caller gets from now on.
-const OpticsCapabilities *publish_capabilities(OpticsCapabilities **slot,
-                                               CapabilitiesOwner record) {
-  if (g_atomic_pointer_compare_and_exchange(slot, nullptr, record.get())) return record.release();
-  return static_cast<const OpticsCapabilities *>(g_atomic_pointer_get(slot));
-}
+// Whether the unit's record and maximum can be kept.
+bool cacheable(guint32 unit) { return unit < static_cast<guint32>(kMaxUnits); }
 
-// Unload comes after the last call, so nothing races with it. The caches are
-// plain C memory of the exported names, freed with g_free as they were got.
-__attribute__((destructor)) void free_capabilities_list() {
-  if (capabilities_list == nullptr) return;
-  for (gint32 i = 0; i < nbr_of_optics; i++) {
-    g_free(capabilities_list[i]);  // exported cache record, owned by the library
-    capabilities_list[i] = nullptr;
+// The shared record with this content.
+const OpticsCapabilities *record_of_kind_locked(gboolean zoom, OpticsFocusMode mode) {
+  const gsize focus = mode == OPTICS_FOCUS_MODE_CONTINUOUS     ? 1
+                      : mode == OPTICS_FOCUS_MODE_INSTALLATION ? 2
+                                                               : 0;
+  OpticsCapabilities *&kind = caches.kinds[(zoom ? 3 : 0) + focus];
+  if (kind == nullptr) {
+    kind = g_new0(OpticsCapabilities, 1);
+    kind->zoom_supported = zoom;
+    kind->focus_supported = mode != OPTICS_FOCUS_MODE_NONE;
+    kind->continuous_focus_supported = mode == OPTICS_FOCUS_MODE_CONTINUOUS;
+    kind->installation_focus_supported = mode == OPTICS_FOCUS_MODE_INSTALLATION;
+    kind->autofocus_supported = kind->focus_supported;
   }
-  g_free(capabilities_list);  // exported cache array, owned by the library
-  capabilities_list = nullptr;
+  return kind;
 }
 
 }  // namespace
@@ -159,13 +190,6 @@ gdouble *max_magnifications = nullptr;
 }
 
 namespace {
-
-// The array of maxima, allocated once, all entries empty (0).
-gdouble *magnification_slots(gint32 count) {
-  if (g_once_init_enter(&max_magnifications))
-    g_once_init_leave(&max_magnifications, g_new0(gdouble, count));
-  return max_magnifications;
-}
 
 // The entries are read and written whole from any thread. GLib has no atomic
 // double; the compiler's generic atomic builtins are defined for any 8-byte
@@ -181,7 +205,17 @@ void store_maximum(gdouble *entry, gdouble value) {
   __atomic_store(entry, &value, __ATOMIC_RELEASE);
 }
 
-__attribute__((destructor)) void free_max_magnifications() {
+// Unload comes after the last call, so nothing races with it. The caches are
+// plain C memory of the exported names, freed with g_free as they were got.
+__attribute__((destructor)) void free_caches() {
+  for (OpticsCapabilities *&kind : caches.kinds) {
+    g_free(kind);  // exported cache record, owned by the library
+    kind = nullptr;
+  }
+  g_slist_free_full(caches.retired, g_free);  // replaced exported arrays
+  caches.retired = nullptr;
+  g_free(capabilities_list);  // exported cache array, owned by the library
+  capabilities_list = nullptr;
   g_free(max_magnifications);  // exported cache array, owned by the library
   max_magnifications = nullptr;
 }
@@ -193,8 +227,31 @@ namespace optics::co {
 // ---- Discovery and the capability record ----
 
 Op<gint32> opticsd_optics_get_nbr_of_optics(GError **error) {
-  const gint32 known = g_atomic_int_get(&nbr_of_optics);
-  if (known >= 0) co_return known;
+  bool known = false;
+  {
+    std::lock_guard<std::mutex> hold(caches.lock);
+    known = caches.count > 0;
+  }
+  if (known) {
+    const bool asked = co_await optics::confirm_owner(optics::kOpticsdBusName);
+    (void)asked;  // unanswered: what was learnt stays
+    const guint64 now = optics::daemon_generation(optics::kOpticsdBusName);
+    gint32 count = -1;
+    {
+      std::lock_guard<std::mutex> hold(caches.lock);
+      if (caches.count > 0 && caches.count_generation == now)
+        count = caches.count;
+      else if (caches.count > 0)
+        caches.count = -1;
+    }
+    if (count > 0) co_return count;
+    if (optics::logging())
+      optics::log_event("cache-drop", "unit count: the optics daemon changed, asked again");
+  }
+  // Read before the question, so an answer from a newer daemon is already stale.
+  const bool asked = co_await optics::confirm_owner(optics::kOpticsdBusName);
+  (void)asked;  // unanswered: the answer of the fill tells
+  const guint64 generation = optics::daemon_generation(optics::kOpticsdBusName);
   Owned<GVariant> reply = co_await object_manager_exchange(error);
   if (!reply) co_return -1;
   const gint32 count = count_units(reply.get(), error);
@@ -202,22 +259,66 @@ Op<gint32> opticsd_optics_get_nbr_of_optics(GError **error) {
   if (count == 0 && optics::logging())
     optics::log_event("cache-drop", "the optics daemon lists no unit yet: not kept, asked again");
   if (count <= 0) co_return count;
-  // Two first discoveries may race; the count stored first is the one kept.
-  if (g_atomic_int_compare_and_exchange(&nbr_of_optics, -1, count) && optics::logging())
+  {
+    std::lock_guard<std::mutex> hold(caches.lock);
+    caches.count = count;
+    caches.count_generation = generation;
+    // Slots past the count name no unit any more.
+    for (gint32 i = count; i < caches.records_size; i++) {
+      g_atomic_pointer_set(&capabilities_list[i], nullptr);
+      if (cacheable(i)) caches.record_opticsd[i] = caches.record_pixd[i] = 0;
+    }
+    for (gint32 i = count; i < caches.maxima_size; i++) {
+      store_maximum(&max_magnifications[i], 0);
+      if (cacheable(i)) caches.maximum_generation[i] = 0;
+    }
+  }
+  if (optics::logging())
     optics::log_event("cache-fill", "%d units found by the optics daemon's object manager", count);
-  co_return g_atomic_int_get(&nbr_of_optics);
+  co_return count;
 }
 
 Op<gboolean> opticsd_optics_get_capabilities(guint32 unit, OpticsCapabilities *capabilities,
-                                             GError **error) {
+                                             GError **error, bool focus_needed) {
   gint32 n = 0;
   if (const auto ok = co_await unit_count(unit, &n, error); !ok) co_return FALSE;
-  OpticsCapabilities **slot = &capability_slots(n)[unit];
-  if (auto *known = static_cast<const OpticsCapabilities *>(g_atomic_pointer_get(slot))) {
-    *capabilities = *known;
-    co_return TRUE;
+  Owned<gchar> pixd = optics::pixd_bus_name(unit);
+  guint64 pixd_generation = 0;
+  const OpticsCapabilities *known = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(caches.lock);
+    grow_locked(&capabilities_list, &caches.records_size, n);
+    if (cacheable(unit)) {
+      known = static_cast<const OpticsCapabilities *>(capabilities_list[unit]);
+      pixd_generation = caches.record_pixd[unit];
+    }
+  }
+  if (known != nullptr) {
+    // A zoom gate relies on the optics daemon's answers only.
+    if (pixd_generation != 0 && focus_needed) {
+      const bool asked = co_await optics::confirm_owner(pixd.get());
+      (void)asked;  // unanswered: what was learnt stays
+    }
+    const guint64 opticsd_now = optics::daemon_generation(optics::kOpticsdBusName);
+    const guint64 pixd_now = optics::daemon_generation(pixd.get());
+    bool valid = false;
+    {
+      std::lock_guard<std::mutex> hold(caches.lock);
+      known = static_cast<const OpticsCapabilities *>(capabilities_list[unit]);
+      valid =
+          known != nullptr && caches.record_opticsd[unit] == opticsd_now &&
+          (!focus_needed || caches.record_pixd[unit] == 0 || caches.record_pixd[unit] == pixd_now);
+    }
+    if (valid) {
+      *capabilities = *known;
+      co_return TRUE;
+    }
+    if (known != nullptr && optics::logging())
+      optics::log_event("cache-drop", "capabilities of unit %u: a daemon changed, asked again",
+                        unit);
   }
 
+  const guint64 opticsd_generation = optics::daemon_generation(optics::kOpticsdBusName);
   // The three questions answer FALSE also on failure: each is caught apart.
   Owned<GError> failure;
   const gboolean zoom = co_await opticsd_zoom_is_zoom_controllable(unit, out(failure));
@@ -225,24 +326,32 @@ Op<gboolean> opticsd_optics_get_capabilities(guint32 unit, OpticsCapabilities *c
   const gboolean focus = co_await opticsd_focus_is_focus_controllable(unit, out(failure));
   if (propagate(failure, error)) co_return FALSE;
   OpticsFocusMode mode = OPTICS_FOCUS_MODE_NONE;
+  pixd_generation = 0;
   if (focus) {
+    const bool asked = co_await optics::confirm_owner(pixd.get());
+    (void)asked;  // unanswered: the answer of the fill tells
+    pixd_generation = optics::daemon_generation(pixd.get());
     mode = co_await pixd_autofocus_get_focus_mode(unit, out(failure));
     if (propagate(failure, error)) co_return FALSE;
   }
-
-  CapabilitiesOwner record(g_new0(OpticsCapabilities, 1));
-  record->zoom_supported = zoom;
-  record->focus_supported = mode != OPTICS_FOCUS_MODE_NONE;
-  record->continuous_focus_supported = mode == OPTICS_FOCUS_MODE_CONTINUOUS;
-  record->installation_focus_supported = mode == OPTICS_FOCUS_MODE_INSTALLATION;
-  record->autofocus_supported = record->focus_supported;
   if (optics::logging())
     optics::log_event("cache-fill", "capabilities of unit %u: zoom %s, focus %s", unit,
                       zoom ? "yes" : "no",
                       mode == OPTICS_FOCUS_MODE_CONTINUOUS     ? "continuous"
                       : mode == OPTICS_FOCUS_MODE_INSTALLATION ? "installation"
                                                                : "no");
-  *capabilities = *publish_capabilities(slot, std::move(record));
+  {
+    std::lock_guard<std::mutex> hold(caches.lock);
+    const OpticsCapabilities *record = record_of_kind_locked(zoom, mode);
+    // The count may have changed meanwhile: a slot is kept only for a unit it names.
+    if (cacheable(unit) && unit < static_cast<guint32>(caches.records_size) && caches.count > 0 &&
+        unit < static_cast<guint32>(caches.count)) {
+      g_atomic_pointer_set(&capabilities_list[unit], const_cast<OpticsCapabilities *>(record));
+      caches.record_opticsd[unit] = opticsd_generation;
+      caches.record_pixd[unit] = pixd_generation;
+    }
+    *capabilities = *record;
+  }
   co_return TRUE;
 }
 
@@ -280,16 +389,24 @@ Op<gboolean> opticsd_zoom_update_magnification_limits(guint32 unit, gdouble *min
                                                       gdouble *max_magnification, GError **error) {
   gint32 count = 0;
   if (const auto ok = co_await unit_count(unit, &count, error); !ok) co_return FALSE;
+  const guint64 generation = optics::daemon_generation(optics::kOpticsdBusName);
   // A refused maximum (NaN included) leaves the cache as it was.
   gdouble maximum = 0;
   if (const auto ok = co_await read_double(unit, kMaxMagnification, nullptr, &maximum, error); !ok)
     co_return FALSE;
   // A later read replaces the entry (an FBC switch changes the maximum).
-  gdouble *entry = &magnification_slots(count)[unit];
+  gdouble was = 0;
+  {
+    std::lock_guard<std::mutex> hold(caches.lock);
+    grow_locked(&max_magnifications, &caches.maxima_size, count);
+    gdouble *entry = &max_magnifications[unit];
+    was = load_maximum(entry);
+    store_maximum(entry, maximum);
+    if (cacheable(unit)) caches.maximum_generation[unit] = generation;
+  }
   if (optics::logging())
     optics::log_event("cache-fill", "maximum magnification of unit %u: %g (was %g)", unit, maximum,
-                      load_maximum(entry));
-  store_maximum(entry, maximum);
+                      was);
   *min_magnification = 1.0;
   *max_magnification = maximum;
   co_return TRUE;
@@ -300,8 +417,27 @@ Op<gboolean> opticsd_zoom_get_magnification_limits(guint32 unit, gdouble *min_ma
                                                    GError **error) {
   gint32 count = 0;
   if (const auto ok = co_await unit_count(unit, &count, error); !ok) co_return FALSE;
-  const gdouble *maxima = static_cast<const gdouble *>(g_atomic_pointer_get(&max_magnifications));
-  const gdouble known = maxima != nullptr ? load_maximum(&maxima[unit]) : 0;
+  // The count check above confirmed the optics daemon's owner.
+  const guint64 now = optics::daemon_generation(optics::kOpticsdBusName);
+  gdouble known = 0;
+  bool dropped = false;
+  {
+    std::lock_guard<std::mutex> hold(caches.lock);
+    if (max_magnifications != nullptr && cacheable(unit) &&
+        unit < static_cast<guint32>(caches.maxima_size)) {
+      known = load_maximum(&max_magnifications[unit]);
+      if (known > 0 && caches.maximum_generation[unit] != now) {
+        store_maximum(&max_magnifications[unit], 0);
+        known = 0;
+        dropped = true;
+      }
+    }
+  }
+  if (dropped && optics::logging())
+    optics::log_event("cache-drop",
+                      "maximum magnification of unit %u: the optics daemon changed, "
+                      "asked again",
+                      unit);
   *cached = known > 0;
   if (*cached) {
     *min_magnification = 1.0;

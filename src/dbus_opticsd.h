@@ -15,8 +15,10 @@ namespace optics::co {
 // argument is taken as a number: a C caller may pass any, and the operation
 // keeps it in its frame, where a value outside the enumeration is no value.
 Op<gint32> opticsd_optics_get_nbr_of_optics(GError **error);
+// Without `focus_needed` (a zoom gate) a record whose image daemon may have
+// changed still serves: its zoom answer is the optics daemon's.
 Op<gboolean> opticsd_optics_get_capabilities(guint32 unit, OpticsCapabilities *capabilities,
-                                             GError **error);
+                                             GError **error, bool focus_needed = true);
 Op<gboolean> opticsd_zoom_is_zoom_controllable(guint32 unit, GError **error);
 Op<gboolean> opticsd_focus_is_focus_controllable(guint32 unit, GError **error);
 Op<gboolean> opticsd_zoom_set_zoom_based_trace_mode(guint32 unit, gint32 mode, GError **error);

@@ -6,6 +6,7 @@
 #include "exchange.h"
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -19,6 +20,8 @@ namespace optics {
 namespace {
 
 constexpr gchar kOpticsdName[] = "com.vorn.Optics2";
+constexpr gchar kBusName[] = "org.freedesktop.DBus";
+constexpr gchar kBusPath[] = "/org/freedesktop/DBus";
 constexpr gchar kRequestLost[] = "com.vorn.Error.RequestLost";
 
 // The bus library's default call timeout, after which a call that had no
@@ -72,6 +75,137 @@ Exchange object_manager_exchange(GError **error) {
                   Owned<GVariant>(g_variant_ref_sink(g_variant_new("()"))), false, error);
 }
 
+// ---- Who answers for each of the library's bus names ----
+
+namespace {
+
+// Plain memory without destructors: GDBus's thread may run the filter while
+// the process exits.
+struct Owner {
+  gchar name[256];          // a bus name the library called; "" for a free entry
+  gchar unique[256];        // its owner last seen; "" before the first answer
+  guint64 generation;       // changes with every news of another instance
+  guint64 confirmed_epoch;  // when `unique` was last seen or confirmed
+};
+
+// The optics daemon and one image daemon per unit fit many times over.
+constexpr gsize kOwners = 64;
+
+// Never held across an exchange; the filter takes it in GDBus's thread.
+std::mutex owners_lock;
+Owner owners[kOwners];
+
+// Changes whenever a connection of ours gets or loses its filter: an owner
+// confirmed in another epoch may have changed while nothing was watching.
+std::atomic<guint64> watch_epoch{1};
+
+// The entry of `name`; made for a name the library calls (`add`), else
+// nullptr for one it never did. Under the lock.
+Owner *owner_locked(const gchar *name, bool add) {
+  for (Owner &o : owners)
+    if (g_strcmp0(o.name, name) == 0) return &o;
+  if (!add) return nullptr;
+  for (Owner &o : owners)
+    if (o.name[0] == '\0' && g_strlcpy(o.name, name, sizeof o.name) < sizeof o.name) {
+      o.unique[0] = '\0';
+      o.generation = 1;
+      o.confirmed_epoch = 0;
+      return &o;
+    }
+  return nullptr;
+}
+
+void new_epoch() { watch_epoch.fetch_add(1, std::memory_order_acq_rel); }
+
+void drop_generation_locked(const gchar *name, Owner &o, const gchar *why) {
+  o.generation++;  // never 0: it would read as "filled under none"
+  if (logging()) log_event("cache-drop", "%s: %s; what was learnt of it is asked again", name, why);
+}
+
+// `unique` answered for `name`, or the bus says it owns it now.
+void note_owner(const gchar *name, const gchar *unique, bool add) {
+  std::lock_guard<std::mutex> hold(owners_lock);
+  Owner *o = owner_locked(name, add);
+  if (o == nullptr) return;
+  o->confirmed_epoch = watch_epoch.load(std::memory_order_acquire);
+  if (g_strcmp0(o->unique, unique) == 0) return;
+  const bool first = o->unique[0] == '\0';
+  Owned<gchar> why(g_strdup_printf("now owned by %s, was %s", unique, o->unique));
+  g_strlcpy(o->unique, unique, sizeof o->unique);
+  // The first owner seen is the one whose answers filled the caches so far.
+  if (!first) drop_generation_locked(name, *o, why.get());
+}
+
+// What a reply tells of the daemon that sent it.
+void note_reply(const gchar *name, GDBusMessage *reply) {
+  if (g_str_equal(name, kBusName)) return;
+  const gchar *sender = g_dbus_message_get_sender(reply);
+  // The bus answers for an absent daemon (ServiceUnknown): it is away, not replaced.
+  if (sender == nullptr || g_str_equal(sender, kBusName)) return;
+  note_owner(name, sender, true);
+  if (g_dbus_message_get_message_type(reply) != G_DBUS_MESSAGE_TYPE_ERROR) return;
+  const gchar *error_name = g_dbus_message_get_error_name(reply);
+  // The daemon no longer has what a cache named: that cache is wrong now.
+  for (const gchar *gone :
+       {"org.freedesktop.DBus.Error.UnknownObject", "org.freedesktop.DBus.Error.UnknownInterface",
+        "org.freedesktop.DBus.Error.UnknownMethod"})
+    if (g_strcmp0(error_name, gone) == 0) {
+      std::lock_guard<std::mutex> hold(owners_lock);
+      if (Owner *o = owner_locked(name, true)) drop_generation_locked(name, *o, error_name);
+      return;
+    }
+}
+
+// The bus's NameOwnerChanged, seen by a connection's filter.
+void note_owner_changed(GDBusMessage *signal) {
+  if (g_strcmp0(g_dbus_message_get_sender(signal), kBusName) != 0 ||
+      g_strcmp0(g_dbus_message_get_member(signal), "NameOwnerChanged") != 0 ||
+      g_strcmp0(g_dbus_message_get_interface(signal), kBusName) != 0)
+    return;
+  GVariant *body = g_dbus_message_get_body(signal);
+  if (body == nullptr || !g_variant_is_of_type(body, G_VARIANT_TYPE("(sss)"))) return;
+  const gchar *name = nullptr, *old_owner = nullptr, *new_owner = nullptr;
+  g_variant_get(body, "(&s&s&s)", &name, &old_owner, &new_owner);
+  // A name that lost its owner keeps what was learnt: its next owner tells.
+  if (new_owner[0] != '\0') note_owner(name, new_owner, false);
+}
+
+}  // namespace
+
+Owned<gchar> pixd_bus_name(guint32 unit) {
+  return Owned<gchar>(g_strdup_printf("com.vorn.Pixd1.ch%u", unit));
+}
+
+guint64 daemon_generation(const gchar *name) {
+  std::lock_guard<std::mutex> hold(owners_lock);
+  const Owner *o = owner_locked(name, true);
+  return o != nullptr ? o->generation : 1;
+}
+
+Op<bool> confirm_owner(const gchar *name) {
+  {
+    std::lock_guard<std::mutex> hold(owners_lock);
+    const Owner *o = owner_locked(name, true);
+    // Nothing learnt yet, so nothing to be stale: the first answer tells.
+    if (o == nullptr || o->unique[0] == '\0' ||
+        o->confirmed_epoch == watch_epoch.load(std::memory_order_acquire))
+      co_return true;
+  }
+  Owned<GError> failure;
+  Owned<GVariant> reply = co_await Exchange(
+      Owned<gchar>(g_strdup(kBusName)), Owned<gchar>(g_strdup(kBusPath)), kBusName, "GetNameOwner",
+      Owned<GVariant>(g_variant_ref_sink(g_variant_new("(s)", name))), false, out(failure));
+  if (!reply || !g_variant_is_of_type(reply.get(), G_VARIANT_TYPE("(s)"))) co_return false;
+  const gchar *unique = nullptr;
+  g_variant_get(reply.get(), "(&s)", &unique);
+  note_owner(name, unique, true);
+  co_return true;
+}
+
+// Gives `bus` its per-connection object, which watches the daemons' owners
+// from before the library's first call on it.
+void watch_owners(GDBusConnection *bus);
+
 // The method call an exchange sends; the parameters stay the exchange's, so
 // a repeat sends the very same value.
 Owned<GDBusMessage> method_call(const Exchange &x);
@@ -90,6 +224,7 @@ bool BlockingDriver::start(Exchange &x, std::coroutine_handle<>) {
   }
   Owned<GDBusConnection> bus = system_bus(x.error_);
   if (!bus) return false;
+  watch_owners(bus.get());
   Owned<GError> call_error;
   auto call = [&] {
     const gint64 began = logging() ? g_get_monotonic_time() : -1;
@@ -97,6 +232,7 @@ bool BlockingDriver::start(Exchange &x, std::coroutine_handle<>) {
     Owned<GDBusMessage> reply(g_dbus_connection_send_message_with_reply_sync(
         bus.get(), message.get(), G_DBUS_SEND_MESSAGE_FLAGS_NONE, -1, nullptr, nullptr,
         out(call_error)));
+    if (reply) note_reply(x.name_.get(), reply.get());
     Owned<GVariant> body = reply ? reply_body(reply.get(), out(call_error)) : nullptr;
     if (began >= 0) x.log(g_get_monotonic_time() - began, call_error.get());
     return body;
@@ -187,23 +323,51 @@ GQuark slots_quark() {
 void Slots::take_outcome(Exchange &x, GAsyncResult *result) {
   x.answer_.reset(
       g_dbus_connection_send_message_with_reply_finish(x.bus_.get(), result, out(x.failure_)));
+  if (x.answer_) note_reply(x.name_.get(), x.answer_.get());
   // A cancelled call's reply is still to come: the filter frees its place then.
   if (!is_cancelled(x.failure_.get())) of(x.bus_.get()).release(x.serial_);
 }
 
+// Held while a connection's slots are looked up or made, so that no call of
+// ours goes out on it before its match, and so that the slots a thread made
+// are seen whole by the others (GLib's qdata lock is invisible to a race checker).
+namespace {
+std::mutex slots_made_lock;
+}  // namespace
+
 Slots &Slots::of(GDBusConnection *bus) {
   const GQuark key = slots_quark();
+  std::lock_guard<std::mutex> hold(slots_made_lock);
   if (auto *known = static_cast<Slots *>(g_object_get_qdata(G_OBJECT(bus), key))) return *known;
   auto *fresh = new Slots(bus);
-  auto release_slots = [](gpointer s) { delete static_cast<Slots *>(s); };
+  auto release_slots = [](gpointer s) {
+    delete static_cast<Slots *>(s);
+    new_epoch();  // its owner signals are seen no more
+  };
   if (g_object_replace_qdata(G_OBJECT(bus), key, nullptr, fresh, release_slots, nullptr)) {
     // No free function: the slots go with the connection, after its last filter call.
     g_dbus_connection_add_filter(bus, filter, fresh, nullptr);
+    // The bus sends us the daemons' owner changes from now on; no reply is
+    // awaited, and what the bus says before the match holds is confirmed
+    // by asking (confirm_owner), so the epoch changes after the match is sent.
+    Owned<GDBusMessage> match(
+        g_dbus_message_new_method_call(kBusName, kBusPath, kBusName, "AddMatch"));
+    g_dbus_message_set_body(match.get(),
+                            g_variant_new("(s)",
+                                          "type='signal',sender='org.freedesktop.DBus',"
+                                          "interface='org.freedesktop.DBus',"
+                                          "member='NameOwnerChanged',arg0namespace='com.vorn'"));
+    g_dbus_message_set_flags(match.get(), G_DBUS_MESSAGE_FLAGS_NO_REPLY_EXPECTED);
+    g_dbus_connection_send_message(bus, match.get(), G_DBUS_SEND_MESSAGE_FLAGS_NONE, nullptr,
+                                   nullptr);
+    new_epoch();
     return *fresh;
   }
-  delete fresh;  // another thread was first
+  delete fresh;  // not reached under the lock; a failed replace must not leak
   return *static_cast<Slots *>(g_object_get_qdata(G_OBJECT(bus), key));
 }
+
+void watch_owners(GDBusConnection *bus) { Slots::of(bus); }
 
 void Slots::send(Exchange &x) {
   std::lock_guard<std::mutex> hold(lock_);
@@ -319,6 +483,7 @@ GDBusMessage *Slots::filter(GDBusConnection *, GDBusMessage *message, gboolean i
                             gpointer self) {
   if (!incoming) return message;
   const GDBusMessageType type = g_dbus_message_get_message_type(message);
+  if (type == G_DBUS_MESSAGE_TYPE_SIGNAL) note_owner_changed(message);
   if (type == G_DBUS_MESSAGE_TYPE_METHOD_RETURN || type == G_DBUS_MESSAGE_TYPE_ERROR)
     static_cast<Slots *>(self)->release(g_dbus_message_get_reply_serial(message));
   return message;

@@ -125,6 +125,29 @@ class TaskDriver : public Driver {
   Owned<GCancellable> cancellable_;
 };
 
+// ---- Which daemon instance answers for each of the library's bus names ----
+//
+// A cache is true of the daemon instance that answered it (its owner's unique
+// name). The library learns of a new owner from the sender of every reply, from
+// a reply saying the object, interface or method is gone, and, while a
+// connection of ours lives, from the bus's NameOwnerChanged signals, which its
+// filter sees in GDBus's thread. Each name has a generation that changes on
+// every such news; a cache keeps the generation it was filled under.
+
+inline constexpr gchar kOpticsdBusName[] = "com.vorn.Optics2";
+// The unit's image daemon's bus name.
+Owned<gchar> pixd_bus_name(guint32 unit);
+
+// The generation of `name` now; never 0, so 0 can mean "filled under none".
+guint64 daemon_generation(const gchar *name);
+
+// When the owner of `name` was not seen while a connection of ours was
+// watching (no connection held between calls), asks the bus who owns it
+// and notes the answer; a name without owner (the daemon away) or no answer
+// leaves what was learnt. Call it before relying on a cache of `name`, and
+// before reading the generation a fill is made under.
+Op<bool> confirm_owner(const gchar *name);
+
 }  // namespace optics
 
 #endif  // OPTICS_EXCHANGE_H

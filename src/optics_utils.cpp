@@ -35,7 +35,7 @@ Op<gboolean> utils_validate_common_input(guint32 unit, GError **error) {
 
 Op<gboolean> utils_is_zoom_supported(guint32 unit, GError **error) {
   OpticsCapabilities caps;
-  if (const auto ok = co_await opticsd_optics_get_capabilities(unit, &caps, error); !ok)
+  if (const auto ok = co_await opticsd_optics_get_capabilities(unit, &caps, error, false); !ok)
     co_return FALSE;
   co_return require(caps.zoom_supported, "Zoom control is not provided", error);
 }

@@ -12,14 +12,18 @@ G_BEGIN_DECLS
 /* Unit discovery and capabilities */
 
 /* The capability cache: NULL until the first capability query that passes its
- * index check, then one slot per unit, each NULL until that unit's record is
- * complete; a record never changes once stored. Owned by the library, which
- * frees it at unload: read it, never write or free it. */
+ * index check, then at least one slot per unit, each NULL until that unit's
+ * record is complete. A record belongs to the daemons that answered it: when
+ * they are replaced the slot is filled again, and when the unit count grows a
+ * larger array replaces this one; a record or array once published stays
+ * readable until unload. Owned by the library, which frees it at unload: read
+ * it, never write or free it. */
 OPTICS_API extern OpticsCapabilities **capabilities_list;
 
 /* The number of units: the objects "/com/vorn/Optics" plus one character that
  * the optics daemon's object manager ("GetManagedObjects" at "/com/vorn")
- * lists. Asked once per process, then cached; a failure caches nothing.
+ * lists. Asked once, then cached while the same optics daemon runs; a failure
+ * or a count of 0 caches nothing.
  * Returns: the count (0 or more), or -1 with @error set
  *   (OPTICS_ERROR_DBUS_CONNECTION or OPTICS_ERROR_DBUS_CALL). */
 OPTICS_API gint32 dbus_opticsd_optics_get_nbr_of_optics(GError **error);
@@ -40,8 +44,9 @@ OPTICS_API gboolean dbus_opticsd_focus_is_focus_controllable(
 
 /* Zoom bindings. The cache holds each unit's maximum magnification; an
  * entry not above 0 is empty. NULL until the first maximum is accepted, then
- * one entry per unit; owned by the library, freed at unload: read it, never
- * write or free it.
+ * at least one entry per unit, kept while the same optics daemon runs (grown
+ * as the capability cache is); owned by the library, freed at unload: read it,
+ * never write or free it.
  *
  * The bindings below are on "com.vorn.Zoom1" of the optics daemon, one
  * exchange each; the getters range-check the reply

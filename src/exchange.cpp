@@ -300,6 +300,9 @@ class Slots {
   static gboolean queued_cancelled(GCancellable *, gpointer exchange);
   static void replied_from_queue(GObject *, GAsyncResult *result, gpointer exchange);
   static void conclude_in_caller(Exchange &x);
+  static void hop_to_caller(Exchange &x);
+  // Runs `source` in the library's context, pumping this connection's queue.
+  void attach_pump(GSource *source, gboolean again);
 
   GDBusConnection *bus_;  // owns this
   std::mutex lock_;
@@ -388,14 +391,7 @@ void Slots::send(Exchange &x) {
   if (!timer_) {
     // Also frees the places of calls whose replies never come.
     timer_.reset(g_timeout_source_new(1000));
-    g_source_set_callback(
-        timer_.get(),
-        [](gpointer bus) -> gboolean {
-          Slots::of(G_DBUS_CONNECTION(bus)).pump();
-          return G_SOURCE_CONTINUE;
-        },
-        g_object_ref(bus_), g_object_unref);
-    g_source_attach(timer_.get(), own_context());
+    attach_pump(timer_.get(), G_SOURCE_CONTINUE);
   }
 }
 
@@ -428,14 +424,22 @@ void Slots::schedule_pump_locked() {
   if (pump_pending_) return;
   pump_pending_ = true;
   Owned<GSource> source(g_idle_source_new());
-  g_source_set_callback(
-      source.get(),
+  attach_pump(source.get(), G_SOURCE_REMOVE);
+}
+
+void Slots::attach_pump(GSource *source, gboolean again) {
+  // The source holds the connection, and with it these slots, while it lives.
+  static constexpr GSourceFunc kPumps[] = {
       [](gpointer bus) -> gboolean {
         Slots::of(G_DBUS_CONNECTION(bus)).pump();
         return G_SOURCE_REMOVE;
       },
-      g_object_ref(bus_), g_object_unref);
-  g_source_attach(source.get(), own_context());
+      [](gpointer bus) -> gboolean {
+        Slots::of(G_DBUS_CONNECTION(bus)).pump();
+        return G_SOURCE_CONTINUE;
+      }};
+  g_source_set_callback(source, kPumps[again ? 1 : 0], g_object_ref(bus_), g_object_unref);
+  g_source_attach(source, own_context());
 }
 
 // In the library's context.
@@ -466,15 +470,7 @@ void Slots::pump() {
   for (Exchange *x : cancelled) {
     g_set_error_literal(out(x->failure_), G_IO_ERROR, G_IO_ERROR_CANCELLED,
                         "Operation was cancelled");
-    Owned<GSource> hop(g_idle_source_new());
-    g_source_set_callback(
-        hop.get(),
-        [](gpointer e) -> gboolean {
-          conclude_in_caller(*static_cast<Exchange *>(e));
-          return G_SOURCE_REMOVE;
-        },
-        x, nullptr);
-    g_source_attach(hop.get(), x->context_.get());
+    hop_to_caller(*x);
   }
 }
 
@@ -512,6 +508,11 @@ gboolean Slots::queued_cancelled(GCancellable *, gpointer data) {
 void Slots::replied_from_queue(GObject *, GAsyncResult *result, gpointer data) {
   auto &x = *static_cast<Exchange *>(data);
   take_outcome(x, result);
+  hop_to_caller(x);
+}
+
+// The exchange's outcome is in it: it is concluded in its caller's context.
+void Slots::hop_to_caller(Exchange &x) {
   Owned<GSource> hop(g_idle_source_new());
   g_source_set_callback(
       hop.get(),

@@ -4,6 +4,7 @@
 #ifndef OPTICS_TESTS_BUS_FIXTURE_H
 #define OPTICS_TESTS_BUS_FIXTURE_H
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -58,6 +59,16 @@ bool poll_until(Done done, GMainContext *context = nullptr) {
     g_usleep(1000);
   }
   return true;
+}
+
+// Open file descriptors of this process: a connection left behind shows here.
+inline size_t open_fds() {
+  size_t n = 0;
+  if (DIR *dir = opendir("/proc/self/fd")) {
+    while (readdir(dir) != nullptr) n++;
+    closedir(dir);
+  }
+  return n;
 }
 
 // Names the wire: object paths and bus names the library addresses.

@@ -301,15 +301,6 @@ TEST_F(QueueTest, CancelledCallsKeepTheirPlacesUntilTheirReplies) {
   EXPECT_EQ(sim().count(kGetMagnification), kInFlight + 1);
 }
 
-size_t open_fds() {
-  size_t n = 0;
-  if (DIR *dir = opendir("/proc/self/fd")) {
-    while (readdir(dir) != nullptr) n++;
-    closedir(dir);
-  }
-  return n;
-}
-
 // What the child checks; its exit status says which check failed (0: none).
 int child_checks() {
   const std::string refused =

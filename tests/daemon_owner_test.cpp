@@ -27,15 +27,6 @@ namespace {
 constexpr char kInvalidIndex[] = "Invalid parameter value: Invalid optics index";
 constexpr char kNoZoom[] = "Function not supported: Zoom control is not provided";
 
-size_t open_fds() {
-  size_t n = 0;
-  if (DIR *dir = opendir("/proc/self/fd")) {
-    while (readdir(dir) != nullptr) n++;
-    closedir(dir);
-  }
-  return n;
-}
-
 // A public call, blocking or through its asynchronous pair on a main
 // context of its own that is iterated until the callback ran.
 class Caller {

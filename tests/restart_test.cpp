@@ -27,16 +27,6 @@ namespace {
 
 const Match kControllableZoom = Match::get("com.vorn.Zoom1", "ControllableZoom");
 
-// Open file descriptors of this process: a connection left behind shows here.
-size_t open_fds() {
-  size_t n = 0;
-  if (DIR *dir = opendir("/proc/self/fd")) {
-    while (readdir(dir) != nullptr) n++;
-    closedir(dir);
-  }
-  return n;
-}
-
 // A bus at a fixed address, so it can be killed and come back where it was.
 class RestartTest : public ::testing::Test {
  protected:

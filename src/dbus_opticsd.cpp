@@ -3,9 +3,12 @@
 // the members of each family, most of them one row of a table below.
 #include "dbus_opticsd.h"
 
+#include <pthread.h>
+
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <utility>
 
 #include "dbus_pixd.h"
@@ -148,6 +151,12 @@ struct Caches {
 };
 
 Caches caches;
+
+// A forked child reads the caches without any exchange (it makes none): a
+// lock that a thread of the parent held at the fork is held by nobody there.
+__attribute__((constructor)) void free_cache_lock_in_forked_children() {
+  pthread_atfork(nullptr, nullptr, +[] { new (&caches.lock) std::mutex; });
+}
 
 // Grows an exported array to `count` entries: a larger copy is published and
 // the old one retired. Under the lock.

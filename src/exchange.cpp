@@ -5,11 +5,14 @@
 // keeps its calls on a connection below kMaxInFlight.
 #include "exchange.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <atomic>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <unordered_map>
 #include <vector>
 
@@ -336,6 +339,15 @@ void Slots::take_outcome(Exchange &x, GAsyncResult *result) {
 // are seen whole by the others (GLib's qdata lock is invisible to a race checker).
 namespace {
 std::mutex slots_made_lock;
+
+// A forked child makes no exchange, but reads the caches and owners: a lock
+// that a thread of the parent held at the fork is held by nobody there.
+__attribute__((constructor)) void free_locks_in_forked_children() {
+  pthread_atfork(nullptr, nullptr, +[] {
+    new (&owners_lock) std::mutex;
+    new (&slots_made_lock) std::mutex;
+  });
+}
 }  // namespace
 
 Slots &Slots::of(GDBusConnection *bus) {

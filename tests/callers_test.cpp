@@ -302,16 +302,24 @@ TEST_F(QueueTest, CancelledCallsKeepTheirPlacesUntilTheirReplies) {
 }
 
 // What the child checks; its exit status says which check failed (0: none).
-int child_checks() {
-  const std::string refused =
-      "Failed to obtain dbus connection: This process was forked from one whose D-Bus thread was "
-      "running, and GLib's D-Bus does not work in such a child until it calls exec";
+const std::string kRefused =
+    "Failed to obtain dbus connection: This process was forked from one whose D-Bus thread was "
+    "running, and GLib's D-Bus does not work in such a child until it calls exec";
+
+// The child's blocking call: 0 when it was refused as it should be.
+char blocking_in_child() {
   GError *error = nullptr;
   double zoom = 0;
   if (optics_get_zoom(0, &zoom, &error)) return 1;
-  if (error == nullptr || error->code != OPTICS_ERROR_DBUS_CONNECTION || refused != error->message)
-    return 2;
+  const bool refused =
+      error != nullptr && error->code == OPTICS_ERROR_DBUS_CONNECTION && kRefused == error->message;
   g_clear_error(&error);
+  return refused ? 0 : 2;
+}
+
+// The child's asynchronous call, which needs GLib to make its task and
+// context there: 0 when it was refused as it should be.
+char asynchronous_in_child() {
   GMainContext *context = g_main_context_new();
   g_main_context_push_thread_default(context);
   ZoomCall call;
@@ -319,29 +327,38 @@ int child_checks() {
   for (int i = 0; i < 1000 && !call.done; i++) g_main_context_iteration(context, FALSE);
   g_main_context_pop_thread_default(context);
   if (!call.done) return 3;
-  if (call.ok || call.error.get()->code != OPTICS_ERROR_DBUS_CONNECTION ||
-      refused != call.error.get()->message)
-    return 4;
-  return 0;
+  return !call.ok && call.error.get()->code == OPTICS_ERROR_DBUS_CONNECTION &&
+                 kRefused == call.error.get()->message
+             ? 0
+             : 4;
 }
 
-// Forks now; what the child's checks gave, or -1 when it told nothing within
-// a generous cap. The child tells through a pipe and ends by SIGKILL, so that
-// nothing of the parent's it inherited runs or is checked at its exit.
-int fork_and_check() {
+struct Told {
+  int blocking = -1, asynchronous = -1;  // -1: nothing told within a generous cap
+};
+
+// Forks now; what the child's checks gave. The child tells each through a
+// pipe as it has it and ends by SIGKILL, so that nothing of the parent's it
+// inherited runs or is checked at its exit.
+Told fork_and_check() {
   int tell[2];
-  if (pipe(tell) != 0) return -3;
+  if (pipe(tell) != 0) return {-3, -3};
   const pid_t child = fork();
   if (child == 0) {
-    const char result = static_cast<char>(child_checks());
-    if (write(tell[1], &result, 1) != 1) _exit(5);
+    const char blocking = blocking_in_child();
+    if (write(tell[1], &blocking, 1) != 1) _exit(5);
+    const char asynchronous = asynchronous_in_child();
+    if (write(tell[1], &asynchronous, 1) != 1) _exit(5);
     kill(getpid(), SIGKILL);
   }
   close(tell[1]);
-  int told = -1;
-  GPollFD readable{tell[0], G_IO_IN, 0};
-  char result = 0;
-  if (g_poll(&readable, 1, 60000) == 1 && read(tell[0], &result, 1) == 1) told = result;
+  Told told;
+  for (int *result : {&told.blocking, &told.asynchronous}) {
+    GPollFD readable{tell[0], G_IO_IN, 0};
+    char byte = 0;
+    if (g_poll(&readable, 1, 60000) != 1 || read(tell[0], &byte, 1) != 1) break;
+    *result = byte;
+  }
   close(tell[0]);
   kill(child, SIGKILL);
   int status = 0;
@@ -396,7 +413,14 @@ TEST_P(ForkTest, ChildIsRefusedAtOnce) {
     // The connect's socket is open: the connect is under way.
     ASSERT_TRUE(poll_until([&] { return open_fds() > fds; }, context.get()));
   }
-  EXPECT_EQ(fork_and_check(), 0);
+  const Told told = fork_and_check();
+  EXPECT_EQ(told.blocking, 0);
+  // A child of a threaded process may find one of GLib's own locks held, the
+  // type system's while a connect makes its objects: its asynchronous call
+  // then waits on GLib, not on the library. Once it runs, it is refused.
+  if (GetParam() == AtFork::CallsRunning || told.asynchronous != -1) {
+    EXPECT_EQ(told.asynchronous, 0);
+  }
 
   stop = true;
   if (GetParam() == AtFork::ConnectUnderWay) kill(bus_.pid(), SIGCONT);

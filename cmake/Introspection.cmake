@@ -39,7 +39,10 @@ endif()
 
 set(OPTICS_GIR ${CMAKE_CURRENT_BINARY_DIR}/Optics-0.gir)
 set(OPTICS_TYPELIB ${CMAKE_CURRENT_BINARY_DIR}/Optics-0.typelib)
-set(OPTICS_GIR_HEADER ${CMAKE_CURRENT_SOURCE_DIR}/include/optics.h)
+# optics.h and the shared types it includes: the scanner reads the
+# declarations and comments of the files it is given, not of their includes.
+set(OPTICS_GIR_HEADERS ${CMAKE_CURRENT_SOURCE_DIR}/include/optics/types.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/include/optics.h)
 
 add_custom_command(
   OUTPUT ${OPTICS_GIR}
@@ -52,8 +55,8 @@ add_custom_command(
           --library=optics --library-path=$<TARGET_FILE_DIR:optics>
           -I${CMAKE_CURRENT_SOURCE_DIR}/include -I${CMAKE_CURRENT_BINARY_DIR}/include
           --output=${OPTICS_GIR}
-          ${OPTICS_GIR_HEADER}
-  DEPENDS ${OPTICS_GIR_HEADER} ${CMAKE_CURRENT_BINARY_DIR}/include/optics_version.h optics
+          ${OPTICS_GIR_HEADERS}
+  DEPENDS ${OPTICS_GIR_HEADERS} ${CMAKE_CURRENT_BINARY_DIR}/include/optics_version.h optics
   WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
   COMMENT "Scanning optics.h into Optics-0.gir"
   VERBATIM)

@@ -7,7 +7,7 @@
 #define OPTICS_BUS_H
 
 #include "glib_owners.h"
-#include "optics.h"
+#include "optics/types.h"
 
 namespace optics {
 

@@ -3,14 +3,14 @@
 # The include graph of src/ and of the installed lower-layer headers follows
 # the layer order: a file includes only its own layer and those beneath it.
 # Usage: check_layers.sh <source tree>
-#   0 leaves:   optics.h, optics/validators.h, validators.h, optics_assert.h,
+#   0 leaves:   optics/types.h, optics/validators.h, validators.h, optics_assert.h,
 #               common/glib_owners.h
 #   1 errors:   optics/error.h, optics_error, and the debug log
 #   2 calls:    optics/call.h, dbus_utils
 #   3 bindings: optics/opticsd.h, optics/pixd.h, dbus_opticsd, dbus_pixd, and
 #               beside them optics/enumerations.h, enum_utils
 #   4 checks:   optics/checks.h, optics_utils
-#   5 public:   optics.cpp, the list of the public functions it is made from
+#   5 public:   optics.h, optics.cpp, the list of the public functions it is made from
 #               (common/public_functions.h), and optics_lowlevel.h, which
 #               includes every layer
 # An include is looked up beside the including file, then in include/, src/
@@ -21,7 +21,7 @@ cd "$tree" || exit 1
 
 rank() {
   case "$1" in
-    include/optics.h | include/optics/validators.h | src/validators.h | src/optics_assert.h | \
+    include/optics/types.h | include/optics/validators.h | src/validators.h | src/optics_assert.h | \
       common/glib_owners.h) echo 0 ;;
     include/optics/error.h | src/optics_error.h | src/optics_error.cpp | src/log.h | src/log.cpp) echo 1 ;;
     include/optics/call.h | src/dbus_utils.h | src/dbus_utils.cpp | src/bus.h | src/bus.cpp | src/task.h | \
@@ -30,7 +30,7 @@ rank() {
       src/dbus_pixd.h | src/dbus_pixd.cpp) echo 3 ;;
     include/optics/enumerations.h | src/enum_utils.h | src/enum_utils.cpp) echo 3 ;;
     include/optics/checks.h | src/optics_utils.h | src/optics_utils.cpp) echo 4 ;;
-    include/optics_lowlevel.h | src/optics.cpp | common/public_functions.h) echo 5 ;;
+    include/optics.h | include/optics_lowlevel.h | src/optics.cpp | common/public_functions.h) echo 5 ;;
     *) echo unknown ;;
   esac
 }

@@ -5,7 +5,7 @@
 #ifndef OPTICS_LOWLEVEL_CHECKS_H
 #define OPTICS_LOWLEVEL_CHECKS_H
 
-#include "../optics.h"
+#include "types.h"
 #include "validators.h"
 
 G_BEGIN_DECLS

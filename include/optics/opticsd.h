@@ -5,7 +5,7 @@
 #ifndef OPTICS_LOWLEVEL_OPTICSD_H
 #define OPTICS_LOWLEVEL_OPTICSD_H
 
-#include "../optics.h"
+#include "types.h"
 
 G_BEGIN_DECLS
 

@@ -5,7 +5,7 @@
 #ifndef OPTICS_LOWLEVEL_PIXD_H
 #define OPTICS_LOWLEVEL_PIXD_H
 
-#include "../optics.h"
+#include "types.h"
 
 G_BEGIN_DECLS
 

@@ -4,7 +4,7 @@
 #ifndef OPTICS_LOWLEVEL_VALIDATORS_H
 #define OPTICS_LOWLEVEL_VALIDATORS_H
 
-#include "../optics.h"
+#include "types.h"
 
 G_BEGIN_DECLS
 

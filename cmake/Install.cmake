@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: LGPL-2.1-or-later
-# Install rules, the generated version header, the pkg-config file and the
+# Install rules of the headers and the programs, the pkg-config file and the
 # CMake package. Every installed path is relative to the prefix, so a tree
 # installed with `cmake --install build --prefix DIR` works from DIR alone.
 
@@ -28,21 +28,13 @@ set(OPTICS_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/liboptics)
 set(OPTICS_GIRDIR ${CMAKE_INSTALL_DATADIR}/gir-1.0)
 set(OPTICS_TYPELIBDIR ${CMAKE_INSTALL_LIBDIR}/girepository-1.0)
 
-# The version macros come from the project version, in a header beside optics.h.
-configure_file(include/optics_version.h.in
-               ${CMAKE_CURRENT_BINARY_DIR}/include/optics_version.h @ONLY)
-target_include_directories(optics PUBLIC
-  $<BUILD_INTERFACE:${CMAKE_CURRENT_BINARY_DIR}/include>)
-
 optics_relative_path(OPTICS_PC_PREFIX ${OPTICS_PKGCONFIGDIR} "")
 configure_file(liboptics.pc.in ${CMAKE_CURRENT_BINARY_DIR}/liboptics.pc @ONLY)
 
 install(TARGETS optics EXPORT liboptics-targets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(FILES include/optics.h include/optics_lowlevel.h
-              ${CMAKE_CURRENT_BINARY_DIR}/include/optics_version.h
-        DESTINATION ${OPTICS_INCLUDEDIR})
-# The lower layers, one header each, which optics_lowlevel.h includes.
+# The headers that include/CMakeLists.txt lists.
+install(FILES ${OPTICS_PUBLIC_HEADERS} DESTINATION ${OPTICS_INCLUDEDIR})
 install(FILES ${OPTICS_LAYER_HEADERS} DESTINATION ${OPTICS_INCLUDEDIR}/optics)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/liboptics.pc DESTINATION ${OPTICS_PKGCONFIGDIR})
 
@@ -69,9 +61,3 @@ endif()
 install(TARGETS opticsctl optics-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES tools/opticsctl.1 sim/optics-sim.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES sim/default-device.conf DESTINATION ${CMAKE_INSTALL_DATADIR}/optics-sim)
-# The examples go with the reference, so the Debian build leaves both out of
-# an architecture-only build.
-if(OPTICS_DOCS)
-  file(GLOB OPTICS_EXAMPLES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/examples/*)
-  install(FILES ${OPTICS_EXAMPLES} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
-endif()

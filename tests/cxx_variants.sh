@@ -1,13 +1,13 @@
 #!/bin/sh
 # SPDX-License-Identifier: LGPL-2.1-or-later
-# Builds tests/cxx_variant.cpp on optics.hpp with each compiler given, with
+# Builds VARIANT (tests/cxx_variant.cpp) on optics.hpp with each compiler given, with
 # -std=c++20 and c++23, with and without exceptions, warnings as errors, and
 # runs each build against optics-sim.
-# cxx_variants.sh SOURCE_DIR BUILD_DIR OPTICS_SIM COMPILER...
+# cxx_variants.sh VARIANT SOURCE_DIR BUILD_DIR OPTICS_SIM COMPILER...
 set -eu
-[ $# -ge 4 ] || { echo "usage: $0 SOURCE_DIR BUILD_DIR OPTICS_SIM COMPILER..." >&2; exit 2; }
-src=$1 build=$2 sim=$3
-shift 3
+[ $# -ge 5 ] || { echo "usage: $0 VARIANT SOURCE_DIR BUILD_DIR OPTICS_SIM COMPILER..." >&2; exit 2; }
+variant=$1 src=$2 build=$3 sim=$4
+shift 4
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 . "$here/consumers/sim.sh"
@@ -25,7 +25,7 @@ for cxx in "$@"; do
     for exceptions in -fexceptions -fno-exceptions; do
       out=$work/$(basename "$cxx")-$std$exceptions
       # shellcheck disable=SC2086
-      "$cxx" -std=$std $exceptions $flags "$here/cxx_variant.cpp" -o "$out" $libs &
+      "$cxx" -std=$std $exceptions $flags "$variant" -o "$out" $libs &
       pids="$pids $!"
       builds="$builds $out"
     done

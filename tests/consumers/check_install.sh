@@ -69,6 +69,8 @@ fi
 # installs documentation.
 if grep -q '^OPTICS_DOCS:BOOL=ON$' "$build/CMakeCache.txt"; then
   for example in "$here"/../../examples/*; do
+    # The folder's build file is no example.
+    [ "$(basename "$example")" = CMakeLists.txt ] && continue
     cmp -s "$example" "$staged/share/doc/liboptics/examples/$(basename "$example")" ||
       fail "examples/$(basename "$example") is not in the prefix's share/doc/liboptics/examples"
   done

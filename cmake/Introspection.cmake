@@ -10,23 +10,14 @@ if(NOT G_IR_SCANNER OR NOT G_IR_COMPILER)
   return()
 endif()
 set(OPTICS_HAVE_GIR ON)
-# In a sanitizer build, the scanner's dumper program and the Python suite's
-# interpreter load an instrumented library: the dumper is linked with the
-# sanitizers, and the interpreter gets their runtimes preloaded. Leak checking
-# stays off there, as neither program frees what it holds at exit.
+# In a sanitizer build, the scanner's dumper program loads an instrumented
+# library: it is linked with the sanitizers, leak checking off, as it frees
+# little of what it holds at exit. The Python suite's interpreter gets their
+# runtimes preloaded (cmake/TestEnvironment.cmake).
 set(OPTICS_GIR_SCANNER_ENV CC=${CMAKE_C_COMPILER})
-set(OPTICS_PYTHON_SANITIZER_ENV "")
 if(OPTICS_SANITIZE)
-  execute_process(COMMAND ${CMAKE_C_COMPILER} -print-file-name=libasan.so
-                  OUTPUT_VARIABLE OPTICS_LIBASAN OUTPUT_STRIP_TRAILING_WHITESPACE)
-  execute_process(COMMAND ${CMAKE_C_COMPILER} -print-file-name=libubsan.so
-                  OUTPUT_VARIABLE OPTICS_LIBUBSAN OUTPUT_STRIP_TRAILING_WHITESPACE)
   list(APPEND OPTICS_GIR_SCANNER_ENV "LDFLAGS=-fsanitize=address,undefined"
        "ASAN_OPTIONS=detect_leaks=0")
-  set(OPTICS_PYTHON_SANITIZER_ENV
-      "LD_PRELOAD=${OPTICS_LIBASAN}:${OPTICS_LIBUBSAN}"
-      "ASAN_OPTIONS=detect_leaks=0"
-      "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 endif()
 
 # The scanner's and gi-docgen's warnings fail the build with the compiler's.
@@ -95,7 +86,7 @@ if(OPTICS_TESTS AND OPTICS_PYTHON3)
         "OPTICS_SIM=$<TARGET_FILE:optics-sim>"
         "OPTICS_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}"
         "PYTHONDONTWRITEBYTECODE=1"
-        ${OPTICS_PYTHON_SANITIZER_ENV})
+        ${OPTICS_INTERPRETER_SANITIZER_ENV})
     set_tests_properties(python_suite PROPERTIES TIMEOUT 300 ENVIRONMENT "${OPTICS_PYTHON_ENV}")
   endif()
 endif()

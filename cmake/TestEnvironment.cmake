@@ -21,6 +21,20 @@ if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=thread")
   list(APPEND OPTICS_TEST_ENV
        "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp:halt_on_error=0:exitcode=66")
 endif()
+# An interpreter that is not instrumented (python3, gjs) loads a sanitized
+# library with the sanitizers' runtimes preloaded, leak checking off: it frees
+# little of what it holds at exit.
+set(OPTICS_INTERPRETER_SANITIZER_ENV "")
+if(OPTICS_SANITIZE)
+  execute_process(COMMAND ${CMAKE_C_COMPILER} -print-file-name=libasan.so
+                  OUTPUT_VARIABLE OPTICS_LIBASAN OUTPUT_STRIP_TRAILING_WHITESPACE)
+  execute_process(COMMAND ${CMAKE_C_COMPILER} -print-file-name=libubsan.so
+                  OUTPUT_VARIABLE OPTICS_LIBUBSAN OUTPUT_STRIP_TRAILING_WHITESPACE)
+  set(OPTICS_INTERPRETER_SANITIZER_ENV
+      "LD_PRELOAD=${OPTICS_LIBASAN}:${OPTICS_LIBUBSAN}"
+      "ASAN_OPTIONS=detect_leaks=0"
+      "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+endif()
 string(REPLACE ";" "\n" _optics_env_lines "${OPTICS_TEST_ENV}")
 file(WRITE ${PROJECT_BINARY_DIR}/test_environment.txt "${_optics_env_lines}\n")
 

@@ -7,8 +7,8 @@ Usage: check_public_list.py <source tree>
 Every row of common/public_functions.h is declared in optics.h three ways
 (optics_X, optics_X_async, optics_X_finish), with the row's arguments and
 out-pointers under the same names, spelled with the same types and in the
-same order, and every function of optics.h but the error quark belongs to a
-row. The compiler sees the types but not how they are spelled (which the
+same order, and every function of optics.h, and of the shared types'
+optics/types.h that it includes, but the error quark belongs to a row. The compiler sees the types but not how they are spelled (which the
 exported ABI records) nor the names, which alone tell two swapped
 out-pointers of one type apart.
 """
@@ -49,7 +49,8 @@ def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
     tree = pathlib.Path(sys.argv[1])
-    header = COMMENT.sub(" ", (tree / "include/optics.h").read_text())
+    header = COMMENT.sub(" ", (tree / "include/optics/types.h").read_text() +
+                         (tree / "include/optics.h").read_text())
     declared = {m.group(1): parameters(m.group(2)) for m in DECLARATION.finditer(header)}
     listing = (tree / "common/public_functions.h").read_text().replace("\\\n", " ")
     rows = [(m.group(1), elements(m.group(2), False), elements(m.group(3), True))

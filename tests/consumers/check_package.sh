@@ -66,6 +66,14 @@ echo "package check: lintian ok"
 
 debs=
 for p in $packages; do debs="$debs $(ls "$work/${p}_${version}"_*.deb)"; done
+# liboptics-dev carries every header of include/, each layer's too.
+dev_deb=$(ls "$work"/liboptics-dev_"${version}"_*.deb)
+dpkg-deb -c "$dev_deb" | awk '{print $NF}' >"$work/dev-files"
+for header in "$top"/include/*.h "$top"/include/*.hpp "$top"/include/optics/*.h; do
+  name=${header#"$top"/include/}
+  grep -qx "\./usr/include/liboptics/$name" "$work/dev-files" || fail "liboptics-dev lacks $name"
+done
+echo "package check: liboptics-dev has every header of include/"
 doc_deb=$work/liboptics-doc_${version}_all.deb
 [ "$(dpkg-deb -f "$doc_deb" Section) $(dpkg-deb -f "$doc_deb" Multi-Arch)" = "doc foreign" ] ||
   fail "liboptics-doc is not Multi-Arch: foreign in the section doc: $(dpkg-deb -f "$doc_deb")"
@@ -111,6 +119,8 @@ expect "Python on the packaged typelib" "$work/expected" "$work/python.out"
   fail "the packaged reference fails its check"
 echo "package check: reference in /usr/share/doc/liboptics ok"
 for example in "$top"/examples/*; do
+  # The folder's build file is no example.
+  [ "$(basename "$example")" = CMakeLists.txt ] && continue
   cmp -s "$example" "/usr/share/doc/liboptics/examples/$(basename "$example")" ||
     fail "examples/$(basename "$example") is not in /usr/share/doc/liboptics/examples"
 done

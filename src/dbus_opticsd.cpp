@@ -236,33 +236,22 @@ namespace optics::co {
 // ---- Discovery and the capability record ----
 
 Op<gint32> opticsd_optics_get_nbr_of_optics(GError **error) {
-  bool known = false;
+  // Trusted as it is: a call that goes on to the optics daemon learns of a new
+  // owner from its reply, and an answer from the caches alone confirms first.
+  const guint64 now = optics::daemon_generation(optics::kOpticsdBusName);
+  bool dropped = false;
   {
     std::lock_guard<std::mutex> hold(caches.lock);
-    known = caches.count > 0;
+    if (caches.count > 0 && caches.count_generation == now) co_return caches.count;
+    dropped = caches.count > 0;
+    caches.count = -1;
   }
-  if (known) {
-    const bool asked = co_await optics::confirm_owner(optics::kOpticsdBusName);
-    (void)asked;  // unanswered: what was learnt stays
-    const guint64 now = optics::daemon_generation(optics::kOpticsdBusName);
-    gint32 count = -1;
-    {
-      std::lock_guard<std::mutex> hold(caches.lock);
-      if (caches.count > 0 && caches.count_generation == now)
-        count = caches.count;
-      else if (caches.count > 0)
-        caches.count = -1;
-    }
-    if (count > 0) co_return count;
-    if (optics::logging())
-      optics::log_event("cache-drop", "unit count: the optics daemon changed, asked again");
-  }
-  // Read before the question, so an answer from a newer daemon is already stale.
-  const bool asked = co_await optics::confirm_owner(optics::kOpticsdBusName);
-  (void)asked;  // unanswered: the answer of the fill tells
-  const guint64 generation = optics::daemon_generation(optics::kOpticsdBusName);
+  if (dropped && optics::logging())
+    optics::log_event("cache-drop", "unit count: the optics daemon changed, asked again");
+  const bool watched = optics::owner_watched(optics::kOpticsdBusName);
   Owned<GVariant> reply = co_await object_manager_exchange(error);
   if (!reply) co_return -1;
+  const guint64 generation = optics::fill_generation(optics::kOpticsdBusName, now, watched);
   const gint32 count = count_units(reply.get(), error);
   // A daemon that lists no unit yet (as at boot) is asked again next time.
   if (count == 0 && optics::logging())
@@ -287,27 +276,45 @@ Op<gint32> opticsd_optics_get_nbr_of_optics(GError **error) {
   co_return count;
 }
 
+Op<bool> opticsd_confirm_cached(guint32 unit, Relied what, bool image_daemon, bool optics_daemon) {
+  bool opticsd = false, pixd = false;
+  {
+    std::lock_guard<std::mutex> hold(caches.lock);
+    const bool count = caches.count > 0;
+    const bool record = count && cacheable(unit) &&
+                        unit < static_cast<guint32>(caches.records_size) &&
+                        capabilities_list[unit] != nullptr;
+    const bool maximum = record && unit < static_cast<guint32>(caches.maxima_size) &&
+                         load_maximum(&max_magnifications[unit]) > 0;
+    // An index past the count is refused from it.
+    const bool past = count && unit >= static_cast<guint32>(caches.count);
+    // Only what would answer without an exchange: a fill asks the daemon anyway.
+    opticsd = past || (what == Relied::kCount ? count : what == Relied::kRecord ? record : maximum);
+    opticsd = opticsd && optics_daemon;
+    pixd = image_daemon && record && caches.record_pixd[unit] != 0;
+  }
+  bool replaced = false;
+  if (opticsd) replaced = co_await optics::owner_replaced(optics::kOpticsdBusName);
+  if (pixd) {
+    Owned<gchar> name = optics::pixd_bus_name(unit);
+    const bool pixd_replaced = co_await optics::owner_replaced(name.get());
+    replaced = replaced || pixd_replaced;
+  }
+  co_return replaced;
+}
+
 Op<gboolean> opticsd_optics_get_capabilities(guint32 unit, OpticsCapabilities *capabilities,
                                              GError **error, bool focus_needed) {
   gint32 n = 0;
   if (const auto ok = co_await unit_count(unit, &n, error); !ok) co_return FALSE;
   Owned<gchar> pixd = optics::pixd_bus_name(unit);
-  guint64 pixd_generation = 0;
   const OpticsCapabilities *known = nullptr;
   {
     std::lock_guard<std::mutex> hold(caches.lock);
     grow_locked(&capabilities_list, &caches.records_size, n);
-    if (cacheable(unit)) {
-      known = static_cast<const OpticsCapabilities *>(capabilities_list[unit]);
-      pixd_generation = caches.record_pixd[unit];
-    }
+    if (cacheable(unit)) known = static_cast<const OpticsCapabilities *>(capabilities_list[unit]);
   }
   if (known != nullptr) {
-    // A zoom gate relies on the optics daemon's answers only.
-    if (pixd_generation != 0 && focus_needed) {
-      const bool asked = co_await optics::confirm_owner(pixd.get());
-      (void)asked;  // unanswered: what was learnt stays
-    }
     const guint64 opticsd_now = optics::daemon_generation(optics::kOpticsdBusName);
     const guint64 pixd_now = optics::daemon_generation(pixd.get());
     bool valid = false;
@@ -327,21 +334,24 @@ Op<gboolean> opticsd_optics_get_capabilities(guint32 unit, OpticsCapabilities *c
                         unit);
   }
 
-  const guint64 opticsd_generation = optics::daemon_generation(optics::kOpticsdBusName);
+  const guint64 opticsd_before = optics::daemon_generation(optics::kOpticsdBusName);
+  const bool opticsd_watched = optics::owner_watched(optics::kOpticsdBusName);
   // The three questions answer FALSE also on failure: each is caught apart.
   Owned<GError> failure;
   const gboolean zoom = co_await opticsd_zoom_is_zoom_controllable(unit, out(failure));
   if (propagate(failure, error)) co_return FALSE;
+  const guint64 opticsd_generation =
+      optics::fill_generation(optics::kOpticsdBusName, opticsd_before, opticsd_watched);
   const gboolean focus = co_await opticsd_focus_is_focus_controllable(unit, out(failure));
   if (propagate(failure, error)) co_return FALSE;
   OpticsFocusMode mode = OPTICS_FOCUS_MODE_NONE;
-  pixd_generation = 0;
+  guint64 pixd_generation = 0;
   if (focus) {
-    const bool asked = co_await optics::confirm_owner(pixd.get());
-    (void)asked;  // unanswered: the answer of the fill tells
-    pixd_generation = optics::daemon_generation(pixd.get());
+    const guint64 pixd_before = optics::daemon_generation(pixd.get());
+    const bool pixd_watched = optics::owner_watched(pixd.get());
     mode = co_await pixd_autofocus_get_focus_mode(unit, out(failure));
     if (propagate(failure, error)) co_return FALSE;
+    pixd_generation = optics::fill_generation(pixd.get(), pixd_before, pixd_watched);
   }
   if (optics::logging())
     optics::log_event("cache-fill", "capabilities of unit %u: zoom %s, focus %s", unit,
@@ -398,11 +408,13 @@ Op<gboolean> opticsd_zoom_update_magnification_limits(guint32 unit, gdouble *min
                                                       gdouble *max_magnification, GError **error) {
   gint32 count = 0;
   if (const auto ok = co_await unit_count(unit, &count, error); !ok) co_return FALSE;
-  const guint64 generation = optics::daemon_generation(optics::kOpticsdBusName);
+  const guint64 before = optics::daemon_generation(optics::kOpticsdBusName);
+  const bool watched = optics::owner_watched(optics::kOpticsdBusName);
   // A refused maximum (NaN included) leaves the cache as it was.
   gdouble maximum = 0;
   if (const auto ok = co_await read_double(unit, kMaxMagnification, nullptr, &maximum, error); !ok)
     co_return FALSE;
+  const guint64 generation = optics::fill_generation(optics::kOpticsdBusName, before, watched);
   // A later read replaces the entry (an FBC switch changes the maximum).
   gdouble was = 0;
   {
@@ -426,7 +438,6 @@ Op<gboolean> opticsd_zoom_get_magnification_limits(guint32 unit, gdouble *min_ma
                                                    GError **error) {
   gint32 count = 0;
   if (const auto ok = co_await unit_count(unit, &count, error); !ok) co_return FALSE;
-  // The count check above confirmed the optics daemon's owner.
   const guint64 now = optics::daemon_generation(optics::kOpticsdBusName);
   gdouble known = 0;
   bool dropped = false;
@@ -590,6 +601,18 @@ Op<gboolean> opticsd_optics_get_reset_status(guint32 unit, OpticsResetStatus *st
 
 }  // namespace optics::co
 
+namespace {
+
+// The exported reads that may answer from the caches alone confirm first.
+template <typename T>
+Op<T> confirmed(guint32 unit, optics::co::Relied what, Op<T> read) {
+  const bool replaced = co_await optics::co::opticsd_confirm_cached(unit, what, true);
+  (void)replaced;  // the read sees the caches as they are now
+  co_return co_await read;
+}
+
+}  // namespace
+
 // The exported bindings: each operation above, carried out blocking.
 extern "C" {
 
@@ -597,13 +620,14 @@ namespace co = optics::co;
 
 gint32 dbus_opticsd_optics_get_nbr_of_optics(GError **error) {
   OPTICS_ASSERT_ERROR_LOCATION(error);
-  return block(co::opticsd_optics_get_nbr_of_optics(error));
+  return block(confirmed(0, co::Relied::kCount, co::opticsd_optics_get_nbr_of_optics(error)));
 }
 
 gboolean dbus_opticsd_optics_get_capabilities(guint32 unit, OpticsCapabilities *capabilities,
                                               GError **error) {
   OPTICS_ASSERT_ERROR_LOCATION(error);
-  return block(co::opticsd_optics_get_capabilities(unit, capabilities, error));
+  return block(confirmed(unit, co::Relied::kRecord,
+                         co::opticsd_optics_get_capabilities(unit, capabilities, error)));
 }
 
 gboolean dbus_opticsd_zoom_is_zoom_controllable(guint32 unit, GError **error) {
@@ -653,8 +677,9 @@ gboolean dbus_opticsd_zoom_get_magnification_limits(guint32 unit, gdouble *min_m
                                                     gdouble *max_magnification, GError **error) {
   OPTICS_ASSERT_ERROR_LOCATION(error);
   bool cached = false;
-  return block(co::opticsd_zoom_get_magnification_limits(unit, min_magnification, max_magnification,
-                                                         &cached, error));
+  return block(confirmed(unit, co::Relied::kMaximum,
+                         co::opticsd_zoom_get_magnification_limits(
+                             unit, min_magnification, max_magnification, &cached, error)));
 }
 
 gboolean dbus_opticsd_zoom_stop_zoom(guint32 unit, GError **error) {

@@ -188,11 +188,12 @@ Op<bool> continuous_mode_gate(guint32 unit, const gchar *detail, GError **error)
   if (mode == OPTICS_FOCUS_MODE_NONE) co_return false;
   if (mode == OPTICS_FOCUS_MODE_CONTINUOUS) co_return true;
   // A refusal on the image daemon's cached answer: a new one may differ.
-  const bool replaced = co_await opticsd_confirm_cached(unit, Relied::kRecord, true, false);
-  (void)replaced;  // the gate is passed again: from the caches while they are current
-  const OpticsFocusMode again = co_await focus_mode_gate(unit, error);
-  if (again == OPTICS_FOCUS_MODE_NONE) co_return false;
-  if (again == OPTICS_FOCUS_MODE_CONTINUOUS) co_return true;
+  if (const bool replaced = co_await opticsd_confirm_cached(unit, Relied::kRecord, true, false);
+      replaced) {
+    const OpticsFocusMode again = co_await focus_mode_gate(unit, error);
+    if (again == OPTICS_FOCUS_MODE_NONE) co_return false;
+    if (again == OPTICS_FOCUS_MODE_CONTINUOUS) co_return true;
+  }
   if (detail != nullptr)
     set_detailed_optics_error(error, OPTICS_ERROR_NOT_SUPPORTED, detail);
   else

@@ -4,6 +4,7 @@
 #include "optics_utils.h"
 
 #include "dbus_opticsd.h"
+#include "exchange.h"
 #include "optics_assert.h"
 #include "optics_error.h"
 #include "validators.h"
@@ -27,16 +28,18 @@ namespace optics::co {
 Op<gboolean> utils_validate_common_input(guint32 unit, GError **error) {
   // Every public function begins here: this is where its location is checked.
   OPTICS_ASSERT_AS("optics_utils_validate_common_input", error != NULL && *error == NULL);
+  const guint64 read_under = optics::daemon_generation(optics::kOpticsdBusName);
   gint32 n = co_await opticsd_optics_get_nbr_of_optics(error);
   if (n < 0) co_return FALSE;
   if (unit < static_cast<guint32>(n)) co_return TRUE;
   // A refusal from the cached count alone: a new daemon may have more units,
-  // and the count is read again if one answers now.
+  // and the count is read again once one answers.
   const bool replaced = co_await opticsd_confirm_cached(unit, Relied::kCount, false);
-  (void)replaced;  // stale from an earlier news too, the count is asked again below
-  n = co_await opticsd_optics_get_nbr_of_optics(error);
-  if (n < 0) co_return FALSE;
-  if (unit < static_cast<guint32>(n)) co_return TRUE;
+  if (replaced || optics::daemon_generation(optics::kOpticsdBusName) != read_under) {
+    n = co_await opticsd_optics_get_nbr_of_optics(error);
+    if (n < 0) co_return FALSE;
+    if (unit < static_cast<guint32>(n)) co_return TRUE;
+  }
   set_detailed_optics_error(error, OPTICS_ERROR_INVALID_PARAMETER, "Invalid optics index");
   co_return FALSE;
 }

@@ -15,6 +15,7 @@
 #include "dbus_utils.h"
 #include "enum_utils.h"
 #include "exchange.h"
+#include "shared_fill.h"
 #include "log.h"
 #include "optics_assert.h"
 #include "validators.h"
@@ -235,28 +236,22 @@ namespace optics::co {
 
 // ---- Discovery and the capability record ----
 
-Op<gint32> opticsd_optics_get_nbr_of_optics(GError **error) {
-  // Trusted as it is: a call that goes on to the optics daemon learns of a new
-  // owner from its reply, and an answer from the caches alone confirms first.
+namespace {
+
+// The unit count as the object manager gives it now (0 too), kept when above 0.
+Op<gboolean> fill_count(gint32 *out_count, GError **error) {
   const guint64 now = optics::daemon_generation(optics::kOpticsdBusName);
-  bool dropped = false;
-  {
-    std::lock_guard<std::mutex> hold(caches.lock);
-    if (caches.count > 0 && caches.count_generation == now) co_return caches.count;
-    dropped = caches.count > 0;
-    caches.count = -1;
-  }
-  if (dropped && optics::logging())
-    optics::log_event("cache-drop", "unit count: the optics daemon changed, asked again");
   const bool watched = optics::owner_watched(optics::kOpticsdBusName);
   Owned<GVariant> reply = co_await object_manager_exchange(error);
-  if (!reply) co_return -1;
+  if (!reply) co_return FALSE;
   const guint64 generation = optics::fill_generation(optics::kOpticsdBusName, now, watched);
   const gint32 count = count_units(reply.get(), error);
+  *out_count = count;
   // A daemon that lists no unit yet (as at boot) is asked again next time.
   if (count == 0 && optics::logging())
     optics::log_event("cache-drop", "the optics daemon lists no unit yet: not kept, asked again");
-  if (count <= 0) co_return count;
+  if (count < 0) co_return FALSE;
+  if (count == 0) co_return TRUE;
   {
     std::lock_guard<std::mutex> hold(caches.lock);
     caches.count = count;
@@ -273,7 +268,32 @@ Op<gint32> opticsd_optics_get_nbr_of_optics(GError **error) {
   }
   if (optics::logging())
     optics::log_event("cache-fill", "%d units found by the optics daemon's object manager", count);
-  co_return count;
+  co_return TRUE;
+}
+
+}  // namespace
+
+Op<gint32> opticsd_optics_get_nbr_of_optics(GError **error) {
+  // Trusted as it is: a call that goes on to the optics daemon learns of a new
+  // owner from its reply, and an answer from the caches alone confirms first.
+  const guint64 now = optics::daemon_generation(optics::kOpticsdBusName);
+  bool dropped = false;
+  {
+    std::lock_guard<std::mutex> hold(caches.lock);
+    if (caches.count > 0 && caches.count_generation == now) co_return caches.count;
+    dropped = caches.count > 0;
+    caches.count = -1;
+  }
+  if (dropped && optics::logging())
+    optics::log_event("cache-drop", "unit count: the optics daemon changed, asked again");
+  // Asynchronous callers that miss together share one question.
+  optics::FillOutcome<gint32> filled = co_await optics::shared_fill<gint32>(
+      "unit count", [](gint32 *count, GError **e) { return fill_count(count, e); });
+  if (!filled.ok) {
+    if (filled.error) g_propagate_error(error, filled.error.release());
+    co_return -1;
+  }
+  co_return filled.value;
 }
 
 Op<bool> opticsd_confirm_cached(guint32 unit, Relied what, bool image_daemon, bool optics_daemon) {
@@ -302,6 +322,63 @@ Op<bool> opticsd_confirm_cached(guint32 unit, Relied what, bool image_daemon, bo
   }
   co_return replaced;
 }
+
+}  // namespace optics::co
+
+namespace {
+
+using namespace optics::co;
+
+// A unit's capability record as its daemons give it now, kept for the unit.
+Op<gboolean> fill_capabilities(guint32 unit, OpticsCapabilities *capabilities, GError **error) {
+  Owned<gchar> pixd = optics::pixd_bus_name(unit);
+  const guint64 opticsd_before = optics::daemon_generation(optics::kOpticsdBusName);
+  const bool opticsd_watched = optics::owner_watched(optics::kOpticsdBusName);
+  // The three questions answer FALSE also on failure: each is caught apart.
+  // The first two are independent: sent together where replies are awaited
+  // asynchronously, one after the other where each call blocks.
+  // Plain locations, written as each step ends, not when the statement does.
+  GError *zoom_error = nullptr, *focus_error = nullptr;
+  const auto [zoom, focus] = co_await optics::Both<gboolean, gboolean>(
+      opticsd_zoom_is_zoom_controllable(unit, &zoom_error),
+      opticsd_focus_is_focus_controllable(unit, &focus_error), &zoom_error);
+  Owned<GError> failure(zoom_error), focus_failure(focus_error);
+  if (propagate(failure, error) || propagate(focus_failure, error)) co_return FALSE;
+  const guint64 opticsd_generation =
+      optics::fill_generation(optics::kOpticsdBusName, opticsd_before, opticsd_watched);
+  OpticsFocusMode mode = OPTICS_FOCUS_MODE_NONE;
+  guint64 pixd_generation = 0;
+  if (focus) {
+    const guint64 pixd_before = optics::daemon_generation(pixd.get());
+    const bool pixd_watched = optics::owner_watched(pixd.get());
+    mode = co_await pixd_autofocus_get_focus_mode(unit, out(failure));
+    if (propagate(failure, error)) co_return FALSE;
+    pixd_generation = optics::fill_generation(pixd.get(), pixd_before, pixd_watched);
+  }
+  if (optics::logging())
+    optics::log_event("cache-fill", "capabilities of unit %u: zoom %s, focus %s", unit,
+                      zoom ? "yes" : "no",
+                      mode == OPTICS_FOCUS_MODE_CONTINUOUS     ? "continuous"
+                      : mode == OPTICS_FOCUS_MODE_INSTALLATION ? "installation"
+                                                               : "no");
+  {
+    std::lock_guard<std::mutex> hold(caches.lock);
+    const OpticsCapabilities *record = record_of_kind_locked(zoom, mode);
+    // The count may have changed meanwhile: a slot is kept only for a unit it names.
+    if (cacheable(unit) && unit < static_cast<guint32>(caches.records_size) && caches.count > 0 &&
+        unit < static_cast<guint32>(caches.count)) {
+      g_atomic_pointer_set(&capabilities_list[unit], const_cast<OpticsCapabilities *>(record));
+      caches.record_opticsd[unit] = opticsd_generation;
+      caches.record_pixd[unit] = pixd_generation;
+    }
+    *capabilities = *record;
+  }
+  co_return TRUE;
+}
+
+}  // namespace
+
+namespace optics::co {
 
 Op<gboolean> opticsd_optics_get_capabilities(guint32 unit, OpticsCapabilities *capabilities,
                                              GError **error, bool focus_needed) {
@@ -334,43 +411,18 @@ Op<gboolean> opticsd_optics_get_capabilities(guint32 unit, OpticsCapabilities *c
                         unit);
   }
 
-  const guint64 opticsd_before = optics::daemon_generation(optics::kOpticsdBusName);
-  const bool opticsd_watched = optics::owner_watched(optics::kOpticsdBusName);
-  // The three questions answer FALSE also on failure: each is caught apart.
-  Owned<GError> failure;
-  const gboolean zoom = co_await opticsd_zoom_is_zoom_controllable(unit, out(failure));
-  if (propagate(failure, error)) co_return FALSE;
-  const guint64 opticsd_generation =
-      optics::fill_generation(optics::kOpticsdBusName, opticsd_before, opticsd_watched);
-  const gboolean focus = co_await opticsd_focus_is_focus_controllable(unit, out(failure));
-  if (propagate(failure, error)) co_return FALSE;
-  OpticsFocusMode mode = OPTICS_FOCUS_MODE_NONE;
-  guint64 pixd_generation = 0;
-  if (focus) {
-    const guint64 pixd_before = optics::daemon_generation(pixd.get());
-    const bool pixd_watched = optics::owner_watched(pixd.get());
-    mode = co_await pixd_autofocus_get_focus_mode(unit, out(failure));
-    if (propagate(failure, error)) co_return FALSE;
-    pixd_generation = optics::fill_generation(pixd.get(), pixd_before, pixd_watched);
+  // Asynchronous callers that miss together share one fill.
+  Owned<gchar> key(g_strdup_printf("capabilities of unit %u", unit));
+  optics::FillOutcome<OpticsCapabilities> filled =
+      co_await optics::shared_fill<OpticsCapabilities>(
+          key.get(), [unit](OpticsCapabilities *record, GError **e) {
+            return fill_capabilities(unit, record, e);
+          });
+  if (!filled.ok) {
+    if (filled.error) g_propagate_error(error, filled.error.release());
+    co_return FALSE;
   }
-  if (optics::logging())
-    optics::log_event("cache-fill", "capabilities of unit %u: zoom %s, focus %s", unit,
-                      zoom ? "yes" : "no",
-                      mode == OPTICS_FOCUS_MODE_CONTINUOUS     ? "continuous"
-                      : mode == OPTICS_FOCUS_MODE_INSTALLATION ? "installation"
-                                                               : "no");
-  {
-    std::lock_guard<std::mutex> hold(caches.lock);
-    const OpticsCapabilities *record = record_of_kind_locked(zoom, mode);
-    // The count may have changed meanwhile: a slot is kept only for a unit it names.
-    if (cacheable(unit) && unit < static_cast<guint32>(caches.records_size) && caches.count > 0 &&
-        unit < static_cast<guint32>(caches.count)) {
-      g_atomic_pointer_set(&capabilities_list[unit], const_cast<OpticsCapabilities *>(record));
-      caches.record_opticsd[unit] = opticsd_generation;
-      caches.record_pixd[unit] = pixd_generation;
-    }
-    *capabilities = *record;
-  }
+  *capabilities = filled.value;
   co_return TRUE;
 }
 
@@ -404,8 +456,12 @@ Op<gboolean> opticsd_zoom_get_magnification(guint32 unit, gdouble *magnification
   return read_double(unit, kGetMagnification, nullptr, magnification, error);
 }
 
-Op<gboolean> opticsd_zoom_update_magnification_limits(guint32 unit, gdouble *min_magnification,
-                                                      gdouble *max_magnification, GError **error) {
+}  // namespace optics::co
+
+namespace {
+
+// A unit's maximum magnification as the optics daemon gives it now, kept.
+Op<gboolean> fill_maximum(guint32 unit, gdouble *max_magnification, GError **error) {
   gint32 count = 0;
   if (const auto ok = co_await unit_count(unit, &count, error); !ok) co_return FALSE;
   const guint64 before = optics::daemon_generation(optics::kOpticsdBusName);
@@ -428,8 +484,26 @@ Op<gboolean> opticsd_zoom_update_magnification_limits(guint32 unit, gdouble *min
   if (optics::logging())
     optics::log_event("cache-fill", "maximum magnification of unit %u: %g (was %g)", unit, maximum,
                       was);
-  *min_magnification = 1.0;
   *max_magnification = maximum;
+  co_return TRUE;
+}
+
+}  // namespace
+
+namespace optics::co {
+
+Op<gboolean> opticsd_zoom_update_magnification_limits(guint32 unit, gdouble *min_magnification,
+                                                      gdouble *max_magnification, GError **error) {
+  // Asynchronous callers that read it together share one question.
+  Owned<gchar> key(g_strdup_printf("maximum magnification of unit %u", unit));
+  optics::FillOutcome<gdouble> filled = co_await optics::shared_fill<gdouble>(
+      key.get(), [unit](gdouble *maximum, GError **e) { return fill_maximum(unit, maximum, e); });
+  if (!filled.ok) {
+    if (filled.error) g_propagate_error(error, filled.error.release());
+    co_return FALSE;
+  }
+  *min_magnification = 1.0;
+  *max_magnification = filled.value;
   co_return TRUE;
 }
 

@@ -102,6 +102,7 @@ class BlockingDriver final : public Driver {
 class TaskDriver : public Driver {
  public:
   bool start(Exchange &exchange, std::coroutine_handle<> waiting) override;
+  TaskDriver *task_driver() override { return this; }
   GCancellable *cancellable() const { return cancellable_.get(); }
 
   // What the connection layer hands back for an exchange that waited.

@@ -600,6 +600,9 @@ void Slots::replied_from_queue(GObject *, GAsyncResult *result, gpointer data) {
 
 // The exchange's outcome is in it: it is concluded in its caller's context.
 void Slots::hop_to_caller(Exchange &x) {
+  // The caller may conclude and let go of its context as soon as the hop is
+  // attached: our reference outlives the hop's.
+  Owned<GMainContext> context(g_main_context_ref(x.context_.get()));
   Owned<GSource> hop(g_idle_source_new());
   g_source_set_callback(
       hop.get(),
@@ -608,7 +611,7 @@ void Slots::hop_to_caller(Exchange &x) {
         return G_SOURCE_REMOVE;
       },
       &x, nullptr);
-  g_source_attach(hop.get(), x.context_.get());
+  g_source_attach(hop.get(), context.get());
 }
 
 // Being dispatched in it, this thread owns the caller's context; it is the

@@ -168,9 +168,12 @@ class Fill : public std::enable_shared_from_this<Fill<T>> {
       w->outcome.ok = ok;
       w->outcome.value = value_;
       if (!ok && error_) w->outcome.error.reset(g_error_copy(error_.get()));
+      // The waiter may run and let go of its context as soon as the hop is
+      // attached: our reference outlives the hop's.
+      Owned<GMainContext> context(g_main_context_ref(w->context.get()));
       Owned<GSource> hop(g_idle_source_new());
       g_source_set_callback(hop.get(), resume_waiter<T>, w, nullptr);
-      g_source_attach(hop.get(), w->context.get());
+      g_source_attach(hop.get(), context.get());
     }
   }
 

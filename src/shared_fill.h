@@ -90,11 +90,25 @@ Registry<T> &registry() {
   return *r;
 }
 
+// Lets go of a waiter's cancellation source a moment later, in the library's
+// context: a cancellation emitted from another thread may still be running
+// through it, and GLib's source must not see its last reference go meanwhile.
+inline void release_later(Owned<GSource> source) {
+  Owned<GSource> idle(g_idle_source_new());
+  g_source_set_callback(
+      idle.get(), [](gpointer) -> gboolean { return G_SOURCE_REMOVE; }, source.release(),
+      [](gpointer s) { g_source_unref(static_cast<GSource *>(s)); });
+  g_source_attach(idle.get(), own_context());
+}
+
 // Resumes a waiter in its context, as the thread that dispatches it there.
 template <typename T>
 gboolean resume_waiter(gpointer data) {
   auto *w = static_cast<Waiter<T> *>(data);
-  if (w->cancelled) g_source_destroy(w->cancelled.get());
+  if (w->cancelled) {
+    g_source_destroy(w->cancelled.get());
+    release_later(std::move(w->cancelled));
+  }
   Owned<GMainContext> context = std::move(w->context);
   g_main_context_push_thread_default(context.get());
   w->waiting.resume();  // may end the waiter's operation, and the waiter with it

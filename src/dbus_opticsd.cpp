@@ -15,6 +15,7 @@
 #include "dbus_utils.h"
 #include "enum_utils.h"
 #include "exchange.h"
+#include "shared_fill.h"
 #include "log.h"
 #include "optics_assert.h"
 #include "validators.h"
@@ -235,39 +236,22 @@ namespace optics::co {
 
 // ---- Discovery and the capability record ----
 
-Op<gint32> opticsd_optics_get_nbr_of_optics(GError **error) {
-  bool known = false;
-  {
-    std::lock_guard<std::mutex> hold(caches.lock);
-    known = caches.count > 0;
-  }
-  if (known) {
-    const bool asked = co_await optics::confirm_owner(optics::kOpticsdBusName);
-    (void)asked;  // unanswered: what was learnt stays
-    const guint64 now = optics::daemon_generation(optics::kOpticsdBusName);
-    gint32 count = -1;
-    {
-      std::lock_guard<std::mutex> hold(caches.lock);
-      if (caches.count > 0 && caches.count_generation == now)
-        count = caches.count;
-      else if (caches.count > 0)
-        caches.count = -1;
-    }
-    if (count > 0) co_return count;
-    if (optics::logging())
-      optics::log_event("cache-drop", "unit count: the optics daemon changed, asked again");
-  }
-  // Read before the question, so an answer from a newer daemon is already stale.
-  const bool asked = co_await optics::confirm_owner(optics::kOpticsdBusName);
-  (void)asked;  // unanswered: the answer of the fill tells
-  const guint64 generation = optics::daemon_generation(optics::kOpticsdBusName);
+namespace {
+
+// The unit count as the object manager gives it now (0 too), kept when above 0.
+Op<gboolean> fill_count(gint32 *out_count, GError **error) {
+  const guint64 now = optics::daemon_generation(optics::kOpticsdBusName);
+  const bool watched = optics::owner_watched(optics::kOpticsdBusName);
   Owned<GVariant> reply = co_await object_manager_exchange(error);
-  if (!reply) co_return -1;
+  if (!reply) co_return FALSE;
+  const guint64 generation = optics::fill_generation(optics::kOpticsdBusName, now, watched);
   const gint32 count = count_units(reply.get(), error);
+  *out_count = count;
   // A daemon that lists no unit yet (as at boot) is asked again next time.
   if (count == 0 && optics::logging())
     optics::log_event("cache-drop", "the optics daemon lists no unit yet: not kept, asked again");
-  if (count <= 0) co_return count;
+  if (count < 0) co_return FALSE;
+  if (count == 0) co_return TRUE;
   {
     std::lock_guard<std::mutex> hold(caches.lock);
     caches.count = count;
@@ -284,64 +268,92 @@ Op<gint32> opticsd_optics_get_nbr_of_optics(GError **error) {
   }
   if (optics::logging())
     optics::log_event("cache-fill", "%d units found by the optics daemon's object manager", count);
-  co_return count;
+  co_return TRUE;
 }
 
-Op<gboolean> opticsd_optics_get_capabilities(guint32 unit, OpticsCapabilities *capabilities,
-                                             GError **error, bool focus_needed) {
-  gint32 n = 0;
-  if (const auto ok = co_await unit_count(unit, &n, error); !ok) co_return FALSE;
-  Owned<gchar> pixd = optics::pixd_bus_name(unit);
-  guint64 pixd_generation = 0;
-  const OpticsCapabilities *known = nullptr;
+}  // namespace
+
+Op<gint32> opticsd_optics_get_nbr_of_optics(GError **error) {
+  // Trusted as it is: a call that goes on to the optics daemon learns of a new
+  // owner from its reply, and an answer from the caches alone confirms first.
+  const guint64 now = optics::daemon_generation(optics::kOpticsdBusName);
+  bool dropped = false;
   {
     std::lock_guard<std::mutex> hold(caches.lock);
-    grow_locked(&capabilities_list, &caches.records_size, n);
-    if (cacheable(unit)) {
-      known = static_cast<const OpticsCapabilities *>(capabilities_list[unit]);
-      pixd_generation = caches.record_pixd[unit];
-    }
+    if (caches.count > 0 && caches.count_generation == now) co_return caches.count;
+    dropped = caches.count > 0;
+    caches.count = -1;
   }
-  if (known != nullptr) {
-    // A zoom gate relies on the optics daemon's answers only.
-    if (pixd_generation != 0 && focus_needed) {
-      const bool asked = co_await optics::confirm_owner(pixd.get());
-      (void)asked;  // unanswered: what was learnt stays
-    }
-    const guint64 opticsd_now = optics::daemon_generation(optics::kOpticsdBusName);
-    const guint64 pixd_now = optics::daemon_generation(pixd.get());
-    bool valid = false;
-    {
-      std::lock_guard<std::mutex> hold(caches.lock);
-      known = static_cast<const OpticsCapabilities *>(capabilities_list[unit]);
-      valid =
-          known != nullptr && caches.record_opticsd[unit] == opticsd_now &&
-          (!focus_needed || caches.record_pixd[unit] == 0 || caches.record_pixd[unit] == pixd_now);
-    }
-    if (valid) {
-      *capabilities = *known;
-      co_return TRUE;
-    }
-    if (known != nullptr && optics::logging())
-      optics::log_event("cache-drop", "capabilities of unit %u: a daemon changed, asked again",
-                        unit);
+  if (dropped && optics::logging())
+    optics::log_event("cache-drop", "unit count: the optics daemon changed, asked again");
+  // Asynchronous callers that miss together share one question.
+  optics::FillOutcome<gint32> filled = co_await optics::shared_fill<gint32>(
+      "unit count", [](gint32 *count, GError **e) { return fill_count(count, e); });
+  if (!filled.ok) {
+    if (filled.error) g_propagate_error(error, filled.error.release());
+    co_return -1;
   }
+  co_return filled.value;
+}
 
-  const guint64 opticsd_generation = optics::daemon_generation(optics::kOpticsdBusName);
+Op<bool> opticsd_confirm_cached(guint32 unit, Relied what, bool image_daemon, bool optics_daemon) {
+  bool opticsd = false, pixd = false;
+  {
+    std::lock_guard<std::mutex> hold(caches.lock);
+    const bool count = caches.count > 0;
+    const bool record = count && cacheable(unit) &&
+                        unit < static_cast<guint32>(caches.records_size) &&
+                        capabilities_list[unit] != nullptr;
+    const bool maximum = record && unit < static_cast<guint32>(caches.maxima_size) &&
+                         load_maximum(&max_magnifications[unit]) > 0;
+    // An index past the count is refused from it.
+    const bool past = count && unit >= static_cast<guint32>(caches.count);
+    // Only what would answer without an exchange: a fill asks the daemon anyway.
+    opticsd = past || (what == Relied::kCount ? count : what == Relied::kRecord ? record : maximum);
+    opticsd = opticsd && optics_daemon;
+    pixd = image_daemon && record && caches.record_pixd[unit] != 0;
+  }
+  bool replaced = false;
+  if (opticsd) replaced = co_await optics::owner_replaced(optics::kOpticsdBusName);
+  if (pixd) {
+    Owned<gchar> name = optics::pixd_bus_name(unit);
+    const bool pixd_replaced = co_await optics::owner_replaced(name.get());
+    replaced = replaced || pixd_replaced;
+  }
+  co_return replaced;
+}
+
+}  // namespace optics::co
+
+namespace {
+
+using namespace optics::co;
+
+// A unit's capability record as its daemons give it now, kept for the unit.
+Op<gboolean> fill_capabilities(guint32 unit, OpticsCapabilities *capabilities, GError **error) {
+  Owned<gchar> pixd = optics::pixd_bus_name(unit);
+  const guint64 opticsd_before = optics::daemon_generation(optics::kOpticsdBusName);
+  const bool opticsd_watched = optics::owner_watched(optics::kOpticsdBusName);
   // The three questions answer FALSE also on failure: each is caught apart.
-  Owned<GError> failure;
-  const gboolean zoom = co_await opticsd_zoom_is_zoom_controllable(unit, out(failure));
-  if (propagate(failure, error)) co_return FALSE;
-  const gboolean focus = co_await opticsd_focus_is_focus_controllable(unit, out(failure));
-  if (propagate(failure, error)) co_return FALSE;
+  // The first two are independent: sent together where replies are awaited
+  // asynchronously, one after the other where each call blocks.
+  // Plain locations, written as each step ends, not when the statement does.
+  GError *zoom_error = nullptr, *focus_error = nullptr;
+  const auto [zoom, focus] = co_await optics::Both<gboolean, gboolean>(
+      opticsd_zoom_is_zoom_controllable(unit, &zoom_error),
+      opticsd_focus_is_focus_controllable(unit, &focus_error), &zoom_error);
+  Owned<GError> failure(zoom_error), focus_failure(focus_error);
+  if (propagate(failure, error) || propagate(focus_failure, error)) co_return FALSE;
+  const guint64 opticsd_generation =
+      optics::fill_generation(optics::kOpticsdBusName, opticsd_before, opticsd_watched);
   OpticsFocusMode mode = OPTICS_FOCUS_MODE_NONE;
-  pixd_generation = 0;
+  guint64 pixd_generation = 0;
   if (focus) {
-    const bool asked = co_await optics::confirm_owner(pixd.get());
-    (void)asked;  // unanswered: the answer of the fill tells
-    pixd_generation = optics::daemon_generation(pixd.get());
+    const guint64 pixd_before = optics::daemon_generation(pixd.get());
+    const bool pixd_watched = optics::owner_watched(pixd.get());
     mode = co_await pixd_autofocus_get_focus_mode(unit, out(failure));
     if (propagate(failure, error)) co_return FALSE;
+    pixd_generation = optics::fill_generation(pixd.get(), pixd_before, pixd_watched);
   }
   if (optics::logging())
     optics::log_event("cache-fill", "capabilities of unit %u: zoom %s, focus %s", unit,
@@ -361,6 +373,56 @@ Op<gboolean> opticsd_optics_get_capabilities(guint32 unit, OpticsCapabilities *c
     }
     *capabilities = *record;
   }
+  co_return TRUE;
+}
+
+}  // namespace
+
+namespace optics::co {
+
+Op<gboolean> opticsd_optics_get_capabilities(guint32 unit, OpticsCapabilities *capabilities,
+                                             GError **error, bool focus_needed) {
+  gint32 n = 0;
+  if (const auto ok = co_await unit_count(unit, &n, error); !ok) co_return FALSE;
+  Owned<gchar> pixd = optics::pixd_bus_name(unit);
+  const OpticsCapabilities *known = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(caches.lock);
+    grow_locked(&capabilities_list, &caches.records_size, n);
+    if (cacheable(unit)) known = static_cast<const OpticsCapabilities *>(capabilities_list[unit]);
+  }
+  if (known != nullptr) {
+    const guint64 opticsd_now = optics::daemon_generation(optics::kOpticsdBusName);
+    const guint64 pixd_now = optics::daemon_generation(pixd.get());
+    bool valid = false;
+    {
+      std::lock_guard<std::mutex> hold(caches.lock);
+      known = static_cast<const OpticsCapabilities *>(capabilities_list[unit]);
+      valid =
+          known != nullptr && caches.record_opticsd[unit] == opticsd_now &&
+          (!focus_needed || caches.record_pixd[unit] == 0 || caches.record_pixd[unit] == pixd_now);
+    }
+    if (valid) {
+      *capabilities = *known;
+      co_return TRUE;
+    }
+    if (known != nullptr && optics::logging())
+      optics::log_event("cache-drop", "capabilities of unit %u: a daemon changed, asked again",
+                        unit);
+  }
+
+  // Asynchronous callers that miss together share one fill.
+  Owned<gchar> key(g_strdup_printf("capabilities of unit %u", unit));
+  optics::FillOutcome<OpticsCapabilities> filled =
+      co_await optics::shared_fill<OpticsCapabilities>(
+          key.get(), [unit](OpticsCapabilities *record, GError **e) {
+            return fill_capabilities(unit, record, e);
+          });
+  if (!filled.ok) {
+    if (filled.error) g_propagate_error(error, filled.error.release());
+    co_return FALSE;
+  }
+  *capabilities = filled.value;
   co_return TRUE;
 }
 
@@ -394,15 +456,21 @@ Op<gboolean> opticsd_zoom_get_magnification(guint32 unit, gdouble *magnification
   return read_double(unit, kGetMagnification, nullptr, magnification, error);
 }
 
-Op<gboolean> opticsd_zoom_update_magnification_limits(guint32 unit, gdouble *min_magnification,
-                                                      gdouble *max_magnification, GError **error) {
+}  // namespace optics::co
+
+namespace {
+
+// A unit's maximum magnification as the optics daemon gives it now, kept.
+Op<gboolean> fill_maximum(guint32 unit, gdouble *max_magnification, GError **error) {
   gint32 count = 0;
   if (const auto ok = co_await unit_count(unit, &count, error); !ok) co_return FALSE;
-  const guint64 generation = optics::daemon_generation(optics::kOpticsdBusName);
+  const guint64 before = optics::daemon_generation(optics::kOpticsdBusName);
+  const bool watched = optics::owner_watched(optics::kOpticsdBusName);
   // A refused maximum (NaN included) leaves the cache as it was.
   gdouble maximum = 0;
   if (const auto ok = co_await read_double(unit, kMaxMagnification, nullptr, &maximum, error); !ok)
     co_return FALSE;
+  const guint64 generation = optics::fill_generation(optics::kOpticsdBusName, before, watched);
   // A later read replaces the entry (an FBC switch changes the maximum).
   gdouble was = 0;
   {
@@ -416,8 +484,26 @@ Op<gboolean> opticsd_zoom_update_magnification_limits(guint32 unit, gdouble *min
   if (optics::logging())
     optics::log_event("cache-fill", "maximum magnification of unit %u: %g (was %g)", unit, maximum,
                       was);
-  *min_magnification = 1.0;
   *max_magnification = maximum;
+  co_return TRUE;
+}
+
+}  // namespace
+
+namespace optics::co {
+
+Op<gboolean> opticsd_zoom_update_magnification_limits(guint32 unit, gdouble *min_magnification,
+                                                      gdouble *max_magnification, GError **error) {
+  // Asynchronous callers that read it together share one question.
+  Owned<gchar> key(g_strdup_printf("maximum magnification of unit %u", unit));
+  optics::FillOutcome<gdouble> filled = co_await optics::shared_fill<gdouble>(
+      key.get(), [unit](gdouble *maximum, GError **e) { return fill_maximum(unit, maximum, e); });
+  if (!filled.ok) {
+    if (filled.error) g_propagate_error(error, filled.error.release());
+    co_return FALSE;
+  }
+  *min_magnification = 1.0;
+  *max_magnification = filled.value;
   co_return TRUE;
 }
 
@@ -426,7 +512,6 @@ Op<gboolean> opticsd_zoom_get_magnification_limits(guint32 unit, gdouble *min_ma
                                                    GError **error) {
   gint32 count = 0;
   if (const auto ok = co_await unit_count(unit, &count, error); !ok) co_return FALSE;
-  // The count check above confirmed the optics daemon's owner.
   const guint64 now = optics::daemon_generation(optics::kOpticsdBusName);
   gdouble known = 0;
   bool dropped = false;
@@ -590,6 +675,18 @@ Op<gboolean> opticsd_optics_get_reset_status(guint32 unit, OpticsResetStatus *st
 
 }  // namespace optics::co
 
+namespace {
+
+// The exported reads that may answer from the caches alone confirm first.
+template <typename T>
+Op<T> confirmed(guint32 unit, optics::co::Relied what, Op<T> read) {
+  const bool replaced = co_await optics::co::opticsd_confirm_cached(unit, what, true);
+  (void)replaced;  // the read sees the caches as they are now
+  co_return co_await read;
+}
+
+}  // namespace
+
 // The exported bindings: each operation above, carried out blocking.
 extern "C" {
 
@@ -597,13 +694,14 @@ namespace co = optics::co;
 
 gint32 dbus_opticsd_optics_get_nbr_of_optics(GError **error) {
   OPTICS_ASSERT_ERROR_LOCATION(error);
-  return block(co::opticsd_optics_get_nbr_of_optics(error));
+  return block(confirmed(0, co::Relied::kCount, co::opticsd_optics_get_nbr_of_optics(error)));
 }
 
 gboolean dbus_opticsd_optics_get_capabilities(guint32 unit, OpticsCapabilities *capabilities,
                                               GError **error) {
   OPTICS_ASSERT_ERROR_LOCATION(error);
-  return block(co::opticsd_optics_get_capabilities(unit, capabilities, error));
+  return block(confirmed(unit, co::Relied::kRecord,
+                         co::opticsd_optics_get_capabilities(unit, capabilities, error)));
 }
 
 gboolean dbus_opticsd_zoom_is_zoom_controllable(guint32 unit, GError **error) {
@@ -653,8 +751,9 @@ gboolean dbus_opticsd_zoom_get_magnification_limits(guint32 unit, gdouble *min_m
                                                     gdouble *max_magnification, GError **error) {
   OPTICS_ASSERT_ERROR_LOCATION(error);
   bool cached = false;
-  return block(co::opticsd_zoom_get_magnification_limits(unit, min_magnification, max_magnification,
-                                                         &cached, error));
+  return block(confirmed(unit, co::Relied::kMaximum,
+                         co::opticsd_zoom_get_magnification_limits(
+                             unit, min_magnification, max_magnification, &cached, error)));
 }
 
 gboolean dbus_opticsd_zoom_stop_zoom(guint32 unit, GError **error) {

@@ -15,6 +15,17 @@ namespace optics::co {
 // argument is taken as a number: a C caller may pass any, and the operation
 // keeps it in its frame, where a value outside the enumeration is no value.
 Op<gint32> opticsd_optics_get_nbr_of_optics(GError **error);
+
+// What an answer decided from the caches alone relies on: the unit count, the
+// unit's record too, or its maximum too.
+enum class Relied { kCount, kRecord, kMaximum };
+// Before such an answer: where nothing of ours watched the daemons whose
+// caches would give it (the optics daemon's with `optics_daemon`, the image
+// daemon's with `image_daemon`), their owners are confirmed; true when one was
+// replaced. Caches that are not there are a fill's, whose reply tells, so
+// nothing is asked for them.
+Op<bool> opticsd_confirm_cached(guint32 unit, Relied what, bool image_daemon,
+                                bool optics_daemon = true);
 // Without `focus_needed` (a zoom gate) a record whose image daemon may have
 // changed still serves: its zoom answer is the optics daemon's.
 Op<gboolean> opticsd_optics_get_capabilities(guint32 unit, OpticsCapabilities *capabilities,

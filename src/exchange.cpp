@@ -120,9 +120,62 @@ Owner *owner_locked(const gchar *name, bool add) {
 
 void new_epoch() { watch_epoch.fetch_add(1, std::memory_order_acq_rel); }
 
+// The connections of ours that watch the owners. One closed (the bus went
+// away) watches nothing, though its object may live on for a while.
+// Plain memory, as the owners: a connection may go while the process exits.
+// One not kept here (all taken) only costs a confirmation more.
+std::mutex watchers_lock;
+GDBusConnection *watchers[16];
+
+void add_watcher(GDBusConnection *bus) {
+  std::lock_guard<std::mutex> hold(watchers_lock);
+  for (GDBusConnection *&w : watchers)
+    if (w == nullptr) {
+      w = bus;
+      return;
+    }
+}
+
+void remove_watcher(GDBusConnection *bus) {
+  std::lock_guard<std::mutex> hold(watchers_lock);
+  for (GDBusConnection *&w : watchers)
+    if (w == bus) w = nullptr;
+}
+
+// The epoch now, a new one once no connection of ours is open to watch.
+guint64 current_epoch() {
+  {
+    std::lock_guard<std::mutex> hold(watchers_lock);
+    for (GDBusConnection *bus : watchers)
+      if (bus != nullptr && !g_dbus_connection_is_closed(bus)) return watch_epoch.load(std::memory_order_acquire);
+  }
+  new_epoch();
+  return watch_epoch.load(std::memory_order_acquire);
+}
+
+// The bus the owners were learnt on: unique names start again on a new one,
+// so an owner learnt on another bus says nothing of the same name here.
+gchar owners_bus[128];
+
 void drop_generation_locked(const gchar *name, Owner &o, const gchar *why) {
   o.generation++;  // never 0: it would read as "filled under none"
   if (logging()) log_event("cache-drop", "%s: %s; what was learnt of it is asked again", name, why);
+}
+
+// A connection of ours to the bus `guid`: a bus other than the one the owners
+// were learnt on has other daemons, whatever names they have.
+void note_bus(const gchar *guid) {
+  if (guid == nullptr) return;
+  std::lock_guard<std::mutex> hold(owners_lock);
+  if (g_strcmp0(owners_bus, guid) == 0) return;
+  const bool first = owners_bus[0] == '\0';
+  g_strlcpy(owners_bus, guid, sizeof owners_bus);
+  if (first) return;
+  for (Owner &o : owners)
+    if (o.name[0] != '\0' && o.unique[0] != '\0') {
+      o.unique[0] = '\0';
+      drop_generation_locked(o.name, o, "another bus");
+    }
 }
 
 // `unique` answered for `name`, or the bus says it owns it now.
@@ -191,7 +244,7 @@ Op<bool> confirm_owner(const gchar *name) {
     const Owner *o = owner_locked(name, true);
     // Nothing learnt yet, so nothing to be stale: the first answer tells.
     if (o == nullptr || o->unique[0] == '\0' ||
-        o->confirmed_epoch == watch_epoch.load(std::memory_order_acquire))
+        o->confirmed_epoch == current_epoch())
       co_return true;
   }
   Owned<GError> failure;
@@ -203,6 +256,24 @@ Op<bool> confirm_owner(const gchar *name) {
   g_variant_get(reply.get(), "(&s)", &unique);
   note_owner(name, unique, true);
   co_return true;
+}
+
+bool owner_watched(const gchar *name) {
+  std::lock_guard<std::mutex> hold(owners_lock);
+  const Owner *o = owner_locked(name, true);
+  return o == nullptr || o->unique[0] == '\0' ||
+         o->confirmed_epoch == current_epoch();
+}
+
+guint64 fill_generation(const gchar *name, guint64 before, bool watched) {
+  return watched ? before : daemon_generation(name);
+}
+
+Op<bool> owner_replaced(const gchar *name) {
+  const guint64 before = daemon_generation(name);
+  const bool asked = co_await confirm_owner(name);
+  (void)asked;  // unanswered: what was learnt stays
+  co_return daemon_generation(name) != before;
 }
 
 // Gives `bus` its per-connection object, which watches the daemons' owners
@@ -345,6 +416,7 @@ std::mutex slots_made_lock;
 __attribute__((constructor)) void free_locks_in_forked_children() {
   pthread_atfork(nullptr, nullptr, +[] {
     new (&owners_lock) std::mutex;
+    new (&watchers_lock) std::mutex;
     new (&slots_made_lock) std::mutex;
   });
 }
@@ -356,10 +428,13 @@ Slots &Slots::of(GDBusConnection *bus) {
   if (auto *known = static_cast<Slots *>(g_object_get_qdata(G_OBJECT(bus), key))) return *known;
   auto *fresh = new Slots(bus);
   auto release_slots = [](gpointer s) {
+    remove_watcher(static_cast<Slots *>(s)->bus_);
     delete static_cast<Slots *>(s);
     new_epoch();  // its owner signals are seen no more
   };
   if (g_object_replace_qdata(G_OBJECT(bus), key, nullptr, fresh, release_slots, nullptr)) {
+    note_bus(g_dbus_connection_get_guid(bus));
+    add_watcher(bus);
     // No free function: the slots go with the connection, after its last filter call.
     g_dbus_connection_add_filter(bus, filter, fresh, nullptr);
     // The bus sends us the daemons' owner changes from now on; no reply is
@@ -525,6 +600,9 @@ void Slots::replied_from_queue(GObject *, GAsyncResult *result, gpointer data) {
 
 // The exchange's outcome is in it: it is concluded in its caller's context.
 void Slots::hop_to_caller(Exchange &x) {
+  // The caller may conclude and let go of its context as soon as the hop is
+  // attached: our reference outlives the hop's.
+  Owned<GMainContext> context(g_main_context_ref(x.context_.get()));
   Owned<GSource> hop(g_idle_source_new());
   g_source_set_callback(
       hop.get(),
@@ -533,7 +611,7 @@ void Slots::hop_to_caller(Exchange &x) {
         return G_SOURCE_REMOVE;
       },
       &x, nullptr);
-  g_source_attach(hop.get(), x.context_.get());
+  g_source_attach(hop.get(), context.get());
 }
 
 // Being dispatched in it, this thread owns the caller's context; it is the

@@ -102,6 +102,7 @@ class BlockingDriver final : public Driver {
 class TaskDriver : public Driver {
  public:
   bool start(Exchange &exchange, std::coroutine_handle<> waiting) override;
+  TaskDriver *task_driver() override { return this; }
   GCancellable *cancellable() const { return cancellable_.get(); }
 
   // What the connection layer hands back for an exchange that waited.
@@ -144,9 +145,21 @@ guint64 daemon_generation(const gchar *name);
 // When the owner of `name` was not seen while a connection of ours was
 // watching (no connection held between calls), asks the bus who owns it
 // and notes the answer; a name without owner (the daemon away) or no answer
-// leaves what was learnt. Call it before relying on a cache of `name`, and
-// before reading the generation a fill is made under.
+// leaves what was learnt. Only for an answer decided from the caches of
+// `name` alone: a call that goes on to an exchange with `name` learns its
+// owner from that reply, at no cost.
 Op<bool> confirm_owner(const gchar *name);
+// Whether the owner of `name` is known from a connection of ours that still
+// watches it (or nothing was learnt yet): then no news of another owner can
+// hide in a reply. Read before a fill's question.
+bool owner_watched(const gchar *name);
+// The generation a fill's answer is true of: the one `before` its question
+// while the owner was watched, else the one after its reply, which itself
+// named the owner (the first news of a new one, perhaps).
+guint64 fill_generation(const gchar *name, guint64 before, bool watched);
+// confirm_owner, telling whether it showed another owner (the caches of
+// `name` are stale now).
+Op<bool> owner_replaced(const gchar *name);
 
 }  // namespace optics
 

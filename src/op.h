@@ -16,6 +16,7 @@
 namespace optics {
 
 class Exchange;
+class TaskDriver;
 
 // How the exchanges of one operation are carried out.
 class Driver {
@@ -24,6 +25,8 @@ class Driver {
   // and will be resumed once the exchange has its outcome, false when the
   // outcome is there already.
   virtual bool start(Exchange &exchange, std::coroutine_handle<> waiting) = 0;
+  // This driver as the task driver, or nullptr for the blocking one.
+  virtual TaskDriver *task_driver() { return nullptr; }
 
  protected:
   ~Driver() = default;

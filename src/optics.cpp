@@ -24,6 +24,7 @@
 using optics::block;
 using optics::finish_task;
 using optics::Op;
+using optics::co::Relied;
 using optics::start_task;
 using namespace optics::co;
 
@@ -35,7 +36,17 @@ gboolean invalid_parameter(const gchar *detail, GError **error) {
   return FALSE;
 }
 
+// An answer from the caches alone confirms the daemons' owners first, where
+// nothing of ours watched them; a call that goes on to a daemon learns its
+// owner from the reply instead.
+Op<bool> confirm_cached(guint32 unit, Relied what, bool image_daemon, bool optics_daemon = true) {
+  const bool replaced = co_await opticsd_confirm_cached(unit, what, image_daemon, optics_daemon);
+  (void)replaced;  // what follows reads the caches as they are now
+  co_return true;
+}
+
 Op<gboolean> get_capabilities(guint32 unit, OpticsCapabilities *capabilities, GError **error) {
+  if (const auto ok = co_await confirm_cached(unit, Relied::kRecord, true); !ok) co_return FALSE;
   if (const auto ok = co_await utils_validate_common_input(unit, error); !ok) co_return FALSE;
   co_return co_await opticsd_optics_get_capabilities(unit, capabilities, error);
 }
@@ -103,6 +114,7 @@ Op<gboolean> get_zoom(guint32 unit, gdouble *zoom, GError **error) {
 
 Op<gboolean> get_magnification_limits(guint32 unit, gdouble *min_magnification,
                                       gdouble *max_magnification, GError **error) {
+  if (const auto ok = co_await confirm_cached(unit, Relied::kMaximum, false); !ok) co_return FALSE;
   if (const auto ok = co_await zoom_usable(unit, error); !ok) co_return FALSE;
   bool cached = false;
   co_return co_await opticsd_zoom_get_magnification_limits(unit, min_magnification,
@@ -118,6 +130,9 @@ Op<gboolean> stop_zoom(guint32 unit, GError **error) {
 
 // Common check, then the focus-mode gate: the unit's mode, or NONE with the error set.
 Op<OpticsFocusMode> focus_mode_gate(guint32 unit, GError **error) {
+  // What follows goes to the image daemon only: the optics daemon's part is confirmed.
+  if (const auto ok = co_await confirm_cached(unit, Relied::kRecord, false); !ok)
+    co_return OPTICS_FOCUS_MODE_NONE;
   if (const auto ok = co_await utils_validate_common_input(unit, error); !ok)
     co_return OPTICS_FOCUS_MODE_NONE;
   // NONE always comes with the gate's error: it is never a mode to run.
@@ -172,6 +187,13 @@ Op<bool> continuous_mode_gate(guint32 unit, const gchar *detail, GError **error)
   const OpticsFocusMode mode = co_await focus_mode_gate(unit, error);
   if (mode == OPTICS_FOCUS_MODE_NONE) co_return false;
   if (mode == OPTICS_FOCUS_MODE_CONTINUOUS) co_return true;
+  // A refusal on the image daemon's cached answer: a new one may differ.
+  if (const bool replaced = co_await opticsd_confirm_cached(unit, Relied::kRecord, true, false);
+      replaced) {
+    const OpticsFocusMode again = co_await focus_mode_gate(unit, error);
+    if (again == OPTICS_FOCUS_MODE_NONE) co_return false;
+    if (again == OPTICS_FOCUS_MODE_CONTINUOUS) co_return true;
+  }
   if (detail != nullptr)
     set_detailed_optics_error(error, OPTICS_ERROR_NOT_SUPPORTED, detail);
   else
@@ -251,10 +273,18 @@ Op<gboolean> set_assisted_autofocus(guint32 unit, gboolean enabled, GError **err
 
 // ---- Focus drive and compensation ----
 
+// The common check and the focus gate of the optics daemon's focus calls: the
+// image daemon's part of the record is not confirmed by their replies.
+Op<bool> focus_usable(guint32 unit, GError **error) {
+  if (const auto ok = co_await confirm_cached(unit, Relied::kRecord, true, false); !ok)
+    co_return false;
+  if (const auto ok = co_await utils_validate_common_input(unit, error); !ok) co_return false;
+  co_return co_await utils_is_focus_supported(unit, error);
+}
+
 Op<gboolean> get_uncompensated_margin_dioptre_limits(guint32 unit, gdouble *min_margin_dioptre,
                                                      gdouble *max_margin_dioptre, GError **error) {
-  if (const auto ok = co_await utils_validate_common_input(unit, error); !ok) co_return FALSE;
-  if (const auto ok = co_await utils_is_focus_supported(unit, error); !ok) co_return FALSE;
+  if (const auto ok = co_await focus_usable(unit, error); !ok) co_return FALSE;
   co_return co_await opticsd_focus_get_uncompensated_margin_dioptre_limits(
       unit, min_margin_dioptre, max_margin_dioptre, error);
 }
@@ -266,14 +296,12 @@ Op<gboolean> enable_ir_compensation(guint32 unit, gboolean enabled, GError **err
 }
 
 Op<gboolean> stop_focus(guint32 unit, GError **error) {
-  if (const auto ok = co_await utils_validate_common_input(unit, error); !ok) co_return FALSE;
-  if (const auto ok = co_await utils_is_focus_supported(unit, error); !ok) co_return FALSE;
+  if (const auto ok = co_await focus_usable(unit, error); !ok) co_return FALSE;
   co_return co_await opticsd_focus_stop_focus(unit, error);
 }
 
 Op<gboolean> get_focus_moving(guint32 unit, gboolean *moving, GError **error) {
-  if (const auto ok = co_await utils_validate_common_input(unit, error); !ok) co_return FALSE;
-  if (const auto ok = co_await utils_is_focus_supported(unit, error); !ok) co_return FALSE;
+  if (const auto ok = co_await focus_usable(unit, error); !ok) co_return FALSE;
   co_return co_await opticsd_focus_get_focus_moving(unit, moving, error);
 }
 
@@ -358,6 +386,8 @@ Op<gboolean> get_reset_status(guint32 unit, OpticsResetStatus *status, GError **
 
 Op<gboolean> get_fov_limits(guint32 unit, gdouble *wide_horizontal, gdouble *wide_vertical,
                             gdouble *tele_horizontal, gdouble *tele_vertical, GError **error) {
+  // The image daemon's reply does not confirm the optics daemon's count.
+  if (const auto ok = co_await confirm_cached(unit, Relied::kCount, false); !ok) co_return FALSE;
   if (const auto ok = co_await utils_validate_common_input(unit, error); !ok) co_return FALSE;
   co_return co_await pixd_fov_get_fov_limits(unit, wide_horizontal, wide_vertical, tele_horizontal,
                                              tele_vertical, error);

@@ -471,8 +471,8 @@ TEST_F(AsyncTest, NullCallbackStillMakesTheCall) {
   g_main_context_pop_thread_default(context.get());
 }
 
-// Two calls that miss the cold caches together both succeed and one record
-// is kept.
+// Two calls that miss the cold caches together both succeed, share one
+// discovery, and one record is kept.
 TEST_F(AsyncTest, TwoColdCallsKeepOneRecord) {
   optics::Owned<GMainContext> context(g_main_context_new());
   g_main_context_push_thread_default(context.get());
@@ -497,7 +497,8 @@ TEST_F(AsyncTest, TwoColdCallsKeepOneRecord) {
     EXPECT_TRUE(g.caps.continuous_focus_supported);
   }
   EXPECT_EQ(sim().count(Match::method("org.freedesktop.DBus.ObjectManager", "GetManagedObjects")),
-            2u);
+            1u);
+  EXPECT_EQ(sim().count(Match::get("com.vorn.Zoom1", "ControllableZoom")), 1u);
   ASSERT_NE(capabilities_list, nullptr);
   EXPECT_NE(capabilities_list[0], nullptr);
   g_main_context_pop_thread_default(context.get());

@@ -25,7 +25,7 @@ rank() {
       common/glib_owners.h) echo 0 ;;
     include/optics/error.h | src/optics_error.h | src/optics_error.cpp | src/log.h | src/log.cpp) echo 1 ;;
     include/optics/call.h | src/dbus_utils.h | src/dbus_utils.cpp | src/bus.h | src/bus.cpp | src/task.h | \
-      src/op.h | src/exchange.h | src/exchange.cpp) echo 2 ;;
+      src/op.h | src/exchange.h | src/exchange.cpp | src/shared_fill.h) echo 2 ;;
     include/optics/opticsd.h | include/optics/pixd.h | src/dbus_opticsd.h | src/dbus_opticsd.cpp | \
       src/dbus_pixd.h | src/dbus_pixd.cpp) echo 3 ;;
     include/optics/enumerations.h | src/enum_utils.h | src/enum_utils.cpp) echo 3 ;;

@@ -11,8 +11,10 @@
 #include <valgrind/valgrind.h>
 #endif
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -122,10 +124,21 @@ Check zoom_sends(const std::string &magnification) {
 
 Check zoom_refused() {
   return [](const Caller &c, SimProcess &sim) {
+    const size_t before = sim.calls_with("SetMagnification").size();
     ErrorSlot err;
     if (c.set_zoom(0, 0.5, &err)) return ::testing::AssertionFailure() << "succeeded";
     if (auto r = IsOpticsError(err.get(), OPTICS_ERROR_NOT_SUPPORTED, kNoZoom); !r) return r;
-    return sent(sim, "SetMagnification", 0);
+    return sent(sim, "SetMagnification", before);
+  };
+}
+
+// The zoom gate passes on the record of the daemon replaced: the call goes to
+// the new one, whose reply names another owner; this one accepts it.
+Check zoom_sent_on_old_record() {
+  return [](const Caller &c, SimProcess &sim) {
+    ErrorSlot err;
+    if (auto r = ok(c.set_zoom(0, 0.5, &err), err); !r) return r;
+    return sent(sim, "com.vorn.Zoom1.SetMagnification (5.5,)", 1);
   };
 }
 
@@ -156,6 +169,10 @@ struct Row {
   const char *name;
   const char *before, *after;  // the device files
   Check warm, check;           // on the first daemon, then on the second
+  // Where nothing watched the daemon (no held connection), a call that goes
+  // on to it learns of the new owner from its reply: this first call, then
+  // `check` as the next.
+  Check first_unheld = nullptr;
 };
 
 const Row kRows[] = {
@@ -163,7 +180,7 @@ const Row kRows[] = {
     {"OneUnitToThree", "[Unit 0]\n", "[Unit 0]\n[Unit 1]\n[Unit 2]\n", no_unit(2),
      capabilities_of(2)},
     {"ZoomRemoved", "[Unit 0]\n", "[Unit 0]\nZoomControllable=false\n", zoom_sends("10.0"),
-     zoom_refused()},
+     zoom_refused(), zoom_sent_on_old_record()},
     {"ZoomAdded", "[Unit 0]\nZoomControllable=false\n", "[Unit 0]\n", zoom_refused(),
      zoom_sends("10.0")},
     {"MaximumTenToFive", "[Unit 0]\n", "[Unit 0]\nMaxMagnification=5\n", limits_are(10),
@@ -188,6 +205,10 @@ class DaemonOwnerTest : public ::testing::Test {
     ASSERT_TRUE(bus_.start(OPTICS_TESTS_DIR "/bus.conf", optics::out(error)))
         << (error ? error->message : "?");
     setenv("DBUS_SYSTEM_BUS_ADDRESS", bus_.address().c_str(), 1);
+    // The earlier cases' daemons were on other buses: once connected to this
+    // one, the library forgets them (the call itself finds no daemon).
+    ErrorSlot err;
+    EXPECT_EQ(dbus_opticsd_optics_get_nbr_of_optics(&err), -1);
   }
   void TearDown() override {
     held_.reset();
@@ -239,6 +260,9 @@ TEST_P(RestartedDaemonTest, CallsSeeTheDaemonAsItIsNow) {
   SimProcess second;
   start_sim(second, after);
   settle();
+  if (!c.held && c.row.first_unheld) {
+    EXPECT_TRUE(c.row.first_unheld(caller, second));
+  }
   EXPECT_TRUE(c.row.check(caller, second));
 }
 
@@ -257,6 +281,77 @@ INSTANTIATE_TEST_SUITE_P(Rows, RestartedDaemonTest, ::testing::ValuesIn(all_case
                                   (info.param.async ? "Async" : "Blocking");
                          });
 
+// The names whose owner anybody asks the bus, from a monitor of it; seen in
+// GDBus's worker thread, read once the calls are made.
+class OwnerQuestions {
+ public:
+  explicit OwnerQuestions(const std::string &address) {
+    optics::Owned<GError> e;
+    monitor_.reset(g_dbus_connection_new_for_address_sync(
+        address.c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, optics::out(e)));
+    if (!monitor_) {
+      ADD_FAILURE() << "monitor: " << e->message;
+      return;
+    }
+    filter_ = g_dbus_connection_add_filter(monitor_.get(), seen, this, nullptr);
+    const gchar *rules[] = {"type='method_call',member='GetNameOwner'", nullptr};
+    optics::Owned<GVariant>(g_dbus_connection_call_sync(
+        monitor_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
+        "org.freedesktop.DBus.Monitoring", "BecomeMonitor", g_variant_new("(^asu)", rules, 0u),
+        nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, optics::out(e)));
+    if (e) ADD_FAILURE() << "BecomeMonitor: " << e->message;
+  }
+  ~OwnerQuestions() {
+    if (!monitor_) return;
+    g_dbus_connection_remove_filter(monitor_.get(), filter_);
+    g_dbus_connection_close_sync(monitor_.get(), nullptr, nullptr);
+  }
+  // Each name asked about, in order; after a round trip with the bus, so
+  // that the monitor has seen every question sent before it.
+  std::vector<std::string> names() {
+    optics::Owned<GVariant>(g_dbus_connection_call_sync(
+        monitor_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "GetId", nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr));
+    std::lock_guard<std::mutex> hold(lock_);
+    return names_;
+  }
+  void clear() {
+    std::lock_guard<std::mutex> hold(lock_);
+    names_.clear();
+  }
+
+ private:
+  static GDBusMessage *seen(GDBusConnection *, GDBusMessage *message, gboolean incoming,
+                            gpointer self) {
+    if (!incoming || g_dbus_message_get_message_type(message) != G_DBUS_MESSAGE_TYPE_METHOD_CALL)
+      return message;
+    auto *q = static_cast<OwnerQuestions *>(self);
+    GVariant *body = g_dbus_message_get_body(message);
+    if (g_strcmp0(g_dbus_message_get_member(message), "GetNameOwner") == 0 && body != nullptr &&
+        g_variant_is_of_type(body, G_VARIANT_TYPE("(s)"))) {
+      const gchar *name = nullptr;
+      g_variant_get(body, "(&s)", &name);
+      std::lock_guard<std::mutex> hold(q->lock_);
+      q->names_.emplace_back(name);
+    }
+    g_object_unref(message);  // the filter owns what it is handed
+    return nullptr;
+  }
+  optics::Owned<GDBusConnection> monitor_;
+  guint filter_ = 0;
+  std::mutex lock_;
+  std::vector<std::string> names_;
+};
+
+std::string joined(const std::vector<std::string> &names) {
+  std::string all;
+  for (const std::string &n : names) all += (all.empty() ? "" : " ") + n;
+  return all;
+}
+
 struct Holding {
   const char *name;
   bool held;
@@ -272,6 +367,7 @@ TEST_P(SameDaemonTest, WarmCallsAskNothingAgain) {
   TempFile device("[Unit 0]\n[Unit 1]\n");
   SimProcess sim;
   start_sim(sim, device);
+  OwnerQuestions questions(bus_.address());
   const Caller blocking(false), async(true);
   constexpr int kRounds = 5;
   for (int i = 0; i < kRounds; i++)
@@ -279,17 +375,38 @@ TEST_P(SameDaemonTest, WarmCallsAskNothingAgain) {
       OpticsCapabilities caps;
       double lo = 0, hi = 0, focus = 0;
       ErrorSlot err;
+      questions.clear();
       ASSERT_TRUE(c->capabilities(1, &caps, &err));
       ASSERT_TRUE(c->limits(0, &lo, &hi, &err));
       ASSERT_TRUE(c->focus(0, &focus, &err));
+      ASSERT_TRUE(c->set_zoom(0, 0.5, &err));
       ASSERT_EQ(hi, 10.0);
+      // A held connection watches the owners. Without one (unless GDBus
+      // keeps the last connection a while, which then watches), only what is
+      // answered from the caches alone asks the bus first: the record (both
+      // daemons), the maximum, and, before the image daemon's focus call, the
+      // optics daemon's part of the gate; the focus call's and the zoom call's
+      // own replies name their senders.
+      if (i == 0) continue;  // round 0 fills, after the fixture's call on a bus without daemon
+      const std::vector<std::string> names = questions.names();
+      const auto times = [&](const char *n) { return std::count(names.begin(), names.end(), n); };
+      // Some of them only, where a connection lingered part of the time.
+      const bool as_wanted = GetParam().held ? names.empty()
+                                             : times("com.vorn.Optics2") <= 3 &&
+                                                   times("com.vorn.Pixd1.ch1") <= 1 &&
+                                                   names.size() == static_cast<size_t>(
+                                                       times("com.vorn.Optics2") +
+                                                       times("com.vorn.Pixd1.ch1"));
+      EXPECT_TRUE(as_wanted) << "asked the bus for " << joined(names) << " in round " << i
+                             << (c == &blocking ? " blocking" : " async");
     }
   EXPECT_TRUE(sent(sim, "GetManagedObjects", 1));
   EXPECT_TRUE(sent(sim, "ControllableZoom", 2));  // once for each unit
   EXPECT_TRUE(sent(sim, "Introspect", 2));
   EXPECT_TRUE(sent(sim, "MaxMagnification", 1));
   EXPECT_TRUE(sent(sim, "GetLegacyFocusPosition", 2 * kRounds));
-  EXPECT_EQ(sim.calls().size(), 2u * 3 + 1 + 1 + 2 * kRounds) << "ControllableFocus too";
+  EXPECT_TRUE(sent(sim, "SetMagnification", 2 * kRounds));
+  EXPECT_EQ(sim.calls().size(), 2u * 3 + 1 + 1 + 2 * 2 * kRounds) << "ControllableFocus too";
 }
 
 INSTANTIATE_TEST_SUITE_P(Holding, SameDaemonTest,

@@ -425,7 +425,8 @@ gboolean start_connect(gpointer) {
 
 }  // namespace
 
-void connection_async(GCancellable *cancellable, ConnectionReady ready, gpointer data) {
+void connection_async(GCancellable *cancellable, ConnectionReady ready, gpointer data,
+                      gint64 since) {
   if (Owned<GDBusConnection> bus = live_connection()) {
     ready(data, std::move(bus), nullptr);
     return;
@@ -437,8 +438,10 @@ void connection_async(GCancellable *cancellable, ConnectionReady ready, gpointer
     w->cancelled.reset(g_cancellable_source_new(cancellable));
     g_source_set_callback(w->cancelled.get(), G_SOURCE_FUNC(waiter_cancelled), w, nullptr);
   }
-  w->since = g_get_monotonic_time();
-  w->deadline.reset(g_timeout_source_new(kConnectTimeoutMs));
+  const gint64 now = g_get_monotonic_time();
+  w->since = since > 0 && since < now ? since : now;
+  const gint64 left_ms = kConnectTimeoutMs - (now - w->since) / 1000;
+  w->deadline.reset(g_timeout_source_new(guint(std::max<gint64>(left_ms, 0))));
   g_source_set_callback(w->deadline.get(), waiter_timed_out, w, nullptr);
   bool start = false;
   {

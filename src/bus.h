@@ -27,10 +27,13 @@ Owned<GDBusConnection> system_bus(GError **error);
 // connection is known; else from the main context that was the thread's
 // default when this was called, once the connect ends, its own
 // kConnectTimeoutMs pass, or `cancellable` is cancelled (G_IO_ERROR_CANCELLED).
+// `since` (monotonic µs, 0 for now) is when the caller began to wait: a call
+// that waited first for work it shared with others keeps its bound from then.
 // The connect itself runs in the library's own context, made once for all who
 // wait meanwhile, so no caller's main context has to be iterated for another.
 using ConnectionReady = void (*)(gpointer waiter, Owned<GDBusConnection> bus, const GError *error);
-void connection_async(GCancellable *cancellable, ConnectionReady ready, gpointer waiter);
+void connection_async(GCancellable *cancellable, ConnectionReady ready, gpointer waiter,
+                      gint64 since = 0);
 
 // The library's own main context, iterated by a thread of its own started on
 // first use: the timers of the connects, the shared connect and the calls sent

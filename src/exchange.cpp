@@ -644,7 +644,7 @@ bool TaskDriver::start(Exchange &x, std::coroutine_handle<> waiting) {
         else
           exchange.task_->not_connected(exchange, error);
       },
-      &x);
+      &x, std::exchange(connect_since_, 0));
   return true;
 }
 

@@ -104,6 +104,9 @@ class TaskDriver : public Driver {
   bool start(Exchange &exchange, std::coroutine_handle<> waiting) override;
   TaskDriver *task_driver() override { return this; }
   GCancellable *cancellable() const { return cancellable_.get(); }
+  // The next connect this driver waits for is bounded from `since`, when the
+  // call began to wait for a fill it shared (see shared_fill.h).
+  void bound_next_connect_from(gint64 since) { connect_since_ = since; }
 
   // What the connection layer hands back for an exchange that waited.
   void connected(Exchange &exchange, GDBusConnection *bus);
@@ -124,6 +127,7 @@ class TaskDriver : public Driver {
   static void resume(Exchange &exchange);
 
   Owned<GCancellable> cancellable_;
+  gint64 connect_since_ = 0;
 };
 
 // ---- Which daemon instance answers for each of the library's bus names ----

@@ -239,6 +239,8 @@ class SharedFill {
       return false;
     }
     w_.waiting = waiting;
+    task_ = task;
+    joined_at_ = g_get_monotonic_time();
     if (g_cancellable_set_error_if_cancelled(task->cancellable(), out(w_.outcome.error)))
       return false;
     w_.context.reset(g_main_context_ref_thread_default());
@@ -267,6 +269,11 @@ class SharedFill {
 
   // Whether this caller's miss started the fill it awaited.
   bool started() const { return started_; }
+  // A connect of this caller's own after the shared one failed is bounded
+  // from when it began to wait, as if it had waited for that connect alone.
+  void bound_own_connect() {
+    if (task_ != nullptr) task_->bound_next_connect_from(joined_at_);
+  }
 
   // True with the value, or false with the error set into `error`; where the
   // fill is the caller's own, it runs now (see fill()).
@@ -281,6 +288,8 @@ class SharedFill {
   std::string key_;
   Make make_;
   bool own_ = false, started_ = false;
+  TaskDriver *task_ = nullptr;
+  gint64 joined_at_ = 0;
   fill_detail::Waiter<T> w_;
 };
 
@@ -296,6 +305,7 @@ Op<FillOutcome<T>> shared_fill(std::string key, Make make) {
       !outcome.ok && !joined.started() &&
       g_error_matches(outcome.error.get(), OPTICS_ERROR, OPTICS_ERROR_DBUS_CONNECTION);
   if (joined.own() || connect_failed) {
+    if (connect_failed) joined.bound_own_connect();
     Owned<GError> failure;
     const gboolean ok = co_await make(&outcome.value, out(failure));
     outcome.ok = ok != FALSE;

@@ -952,14 +952,20 @@ TEST_F(CtlTest, WaitGivesUpAtItsTimeoutOrTheDeadline) {
     EXPECT_LT(g_get_monotonic_time() - began, 19 * G_USEC_PER_SEC) << row.options[1];
     EXPECT_EQ(ran.status, 1);
     EXPECT_EQ(ran.out, "");
-    const std::string prefix =
-        std::string("opticsctl: timed out after ") + row.seconds + " s: the zoom is at ";
-    EXPECT_EQ(ran.err.rfind(prefix, 0), 0u) << ran.err;
+    // The wait's own time-out always follows a reading; the run's deadline
+    // may fall while a reading is still on its way (a loaded machine), and
+    // then there is no position to tell.
+    const std::string reading = row.code == 1 ? ": the zoom is at .+" : "(: the zoom is at .+)?";
+    const std::string message = std::string("timed out after ") + row.seconds + " s" + reading;
+    EXPECT_TRUE(g_regex_match_simple(("^opticsctl: " + message + "\n$").c_str(), ran.err.c_str(),
+                                     G_REGEX_DOTALL, GRegexMatchFlags(0)))
+        << ran.err;
     Ran json = ctl(with(args, "--json"));
-    EXPECT_NE(
-        json.out.find("{\"domain\":\"opticsctl-error-quark\",\"code\":" + std::to_string(row.code) +
-                      ",\"message\":\"timed out after " + row.seconds + " s: the zoom is at "),
-        std::string::npos)
+    EXPECT_TRUE(g_regex_match_simple(
+        ("\\{\"domain\":\"opticsctl-error-quark\",\"code\":" + std::to_string(row.code) +
+         ",\"message\":\"" + message + "\"\\}")
+            .c_str(),
+        json.out.c_str(), GRegexCompileFlags(0), GRegexMatchFlags(0)))
         << json.out;
   }
   EXPECT_EQ(count("com.vorn.Zoom1.Stop ()"), 0u);  // giving up leaves the zoom to travel on

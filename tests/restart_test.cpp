@@ -314,6 +314,9 @@ TEST_F(RestartTest, CallThatJoinsAConnectUnderWayKeepsItsOwnBound) {
     EXPECT_TRUE(IsOpticsError(call->err.get(), OPTICS_ERROR_DBUS_CONNECTION, expected));
     EXPECT_GE(call->ended - call->began, 24 * G_USEC_PER_SEC)
         << (call == &later ? "later" : "first");
+    // Its own 25 s, not a second 25 s after the first call's ran out.
+    EXPECT_LT(call->ended - call->began, 40 * G_USEC_PER_SEC)
+        << (call == &later ? "later" : "first");
   }
   stop_listening();
 }

@@ -103,4 +103,67 @@ std::string code_name(gint code) {
   return ::testing::AssertionSuccess();
 }
 
+BusMonitor::BusMonitor(const std::string &address, const char *rule) {
+  optics::Owned<GError> e;
+  monitor_.reset(g_dbus_connection_new_for_address_sync(
+      address.c_str(),
+      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+      nullptr, nullptr, optics::out(e)));
+  if (!monitor_) {
+    ADD_FAILURE() << "monitor: " << e->message;
+    return;
+  }
+  filter_ = g_dbus_connection_add_filter(monitor_.get(), filter, this, nullptr);
+  const gchar *rules[] = {rule, nullptr};
+  optics::Owned<GVariant>(g_dbus_connection_call_sync(
+      monitor_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
+      "org.freedesktop.DBus.Monitoring", "BecomeMonitor", g_variant_new("(^asu)", rules, 0u),
+      nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, optics::out(e)));
+  if (e) ADD_FAILURE() << "BecomeMonitor: " << e->message;
+}
+
+void BusMonitor::stop() {
+  if (!monitor_) return;
+  g_dbus_connection_remove_filter(monitor_.get(), filter_);
+  g_dbus_connection_close_sync(monitor_.get(), nullptr, nullptr);
+  monitor_.reset();
+}
+
+std::vector<BusMonitor::Call> BusMonitor::calls() {
+  if (monitor_)
+    optics::Owned<GVariant>(g_dbus_connection_call_sync(
+        monitor_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "GetId", nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr));
+  std::lock_guard<std::mutex> hold(lock_);
+  return calls_;
+}
+
+void BusMonitor::clear() {
+  std::lock_guard<std::mutex> hold(lock_);
+  calls_.clear();
+}
+
+// In GDBus's worker thread; the copies are dropped, everything else passes.
+GDBusMessage *BusMonitor::filter(GDBusConnection *, GDBusMessage *message, gboolean incoming,
+                                 gpointer self) {
+  if (!incoming || g_dbus_message_get_message_type(message) != G_DBUS_MESSAGE_TYPE_METHOD_CALL)
+    return message;
+  auto *m = static_cast<BusMonitor *>(self);
+  Call call{g_dbus_message_get_member(message) ? g_dbus_message_get_member(message) : "", ""};
+  GVariant *body = g_dbus_message_get_body(message);
+  if (body != nullptr && g_variant_n_children(body) > 0) {
+    optics::Owned<GVariant> first(g_variant_get_child_value(body, 0));
+    if (g_variant_is_of_type(first.get(), G_VARIANT_TYPE_STRING))
+      call.argument = g_variant_get_string(first.get(), nullptr);
+  }
+  {
+    std::lock_guard<std::mutex> hold(m->lock_);
+    m->calls_.push_back(std::move(call));
+  }
+  g_atomic_int_inc(&m->seen_);
+  g_object_unref(message);  // the filter owns what it is handed
+  return nullptr;
+}
+
 }  // namespace optics_test

@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "glib_owners.h"
 #include "optics_lowlevel.h"
@@ -70,6 +72,36 @@ inline size_t open_fds() {
   }
   return n;
 }
+
+// A monitor of a bus: the method calls that match `rule` (a match rule), each
+// as its member and its first argument when that is a string, seen in GDBus's
+// worker thread. Stopped before the bus goes, so that nothing sees it vanish.
+class BusMonitor {
+ public:
+  struct Call {
+    std::string member, argument;
+  };
+  BusMonitor(const std::string &address, const char *rule);
+  ~BusMonitor() { stop(); }
+  BusMonitor(const BusMonitor &) = delete;
+  BusMonitor &operator=(const BusMonitor &) = delete;
+  void stop();
+  // The calls seen; after a round trip with the bus, so that every call sent
+  // before this one has reached the monitor.
+  std::vector<Call> calls();
+  // The calls seen so far, without a round trip.
+  int seen() const { return g_atomic_int_get(&seen_); }
+  void clear();
+
+ private:
+  static GDBusMessage *filter(GDBusConnection *, GDBusMessage *message, gboolean incoming,
+                              gpointer self);
+  optics::Owned<GDBusConnection> monitor_;
+  guint filter_ = 0;
+  gint seen_ = 0;
+  std::mutex lock_;
+  std::vector<Call> calls_;
+};
 
 // Names the wire: object paths and bus names the library addresses.
 inline std::string unit_path(guint32 i) { return "/com/vorn/Optics" + std::to_string(i); }

@@ -281,69 +281,21 @@ INSTANTIATE_TEST_SUITE_P(Rows, RestartedDaemonTest, ::testing::ValuesIn(all_case
                                   (info.param.async ? "Async" : "Blocking");
                          });
 
-// The names whose owner anybody asks the bus, from a monitor of it; seen in
-// GDBus's worker thread, read once the calls are made.
+// The names whose owner anybody asks the bus, from a monitor of it.
 class OwnerQuestions {
  public:
-  explicit OwnerQuestions(const std::string &address) {
-    optics::Owned<GError> e;
-    monitor_.reset(g_dbus_connection_new_for_address_sync(
-        address.c_str(),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, optics::out(e)));
-    if (!monitor_) {
-      ADD_FAILURE() << "monitor: " << e->message;
-      return;
-    }
-    filter_ = g_dbus_connection_add_filter(monitor_.get(), seen, this, nullptr);
-    const gchar *rules[] = {"type='method_call',member='GetNameOwner'", nullptr};
-    optics::Owned<GVariant>(g_dbus_connection_call_sync(
-        monitor_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
-        "org.freedesktop.DBus.Monitoring", "BecomeMonitor", g_variant_new("(^asu)", rules, 0u),
-        nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, optics::out(e)));
-    if (e) ADD_FAILURE() << "BecomeMonitor: " << e->message;
-  }
-  ~OwnerQuestions() {
-    if (!monitor_) return;
-    g_dbus_connection_remove_filter(monitor_.get(), filter_);
-    g_dbus_connection_close_sync(monitor_.get(), nullptr, nullptr);
-  }
-  // Each name asked about, in order; after a round trip with the bus, so
-  // that the monitor has seen every question sent before it.
+  explicit OwnerQuestions(const std::string &address)
+      : monitor_(address, "type='method_call',member='GetNameOwner'") {}
+  // Each name asked about, in order.
   std::vector<std::string> names() {
-    optics::Owned<GVariant>(g_dbus_connection_call_sync(
-        monitor_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-        "GetId", nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr));
-    std::lock_guard<std::mutex> hold(lock_);
-    return names_;
+    std::vector<std::string> names;
+    for (const BusMonitor::Call &call : monitor_.calls()) names.push_back(call.argument);
+    return names;
   }
-  void clear() {
-    std::lock_guard<std::mutex> hold(lock_);
-    names_.clear();
-  }
+  void clear() { monitor_.clear(); }
 
  private:
-  static GDBusMessage *seen(GDBusConnection *, GDBusMessage *message, gboolean incoming,
-                            gpointer self) {
-    if (!incoming || g_dbus_message_get_message_type(message) != G_DBUS_MESSAGE_TYPE_METHOD_CALL)
-      return message;
-    auto *q = static_cast<OwnerQuestions *>(self);
-    GVariant *body = g_dbus_message_get_body(message);
-    if (g_strcmp0(g_dbus_message_get_member(message), "GetNameOwner") == 0 && body != nullptr &&
-        g_variant_is_of_type(body, G_VARIANT_TYPE("(s)"))) {
-      const gchar *name = nullptr;
-      g_variant_get(body, "(&s)", &name);
-      std::lock_guard<std::mutex> hold(q->lock_);
-      q->names_.emplace_back(name);
-    }
-    g_object_unref(message);  // the filter owns what it is handed
-    return nullptr;
-  }
-  optics::Owned<GDBusConnection> monitor_;
-  guint filter_ = 0;
-  std::mutex lock_;
-  std::vector<std::string> names_;
+  BusMonitor monitor_;
 };
 
 std::string joined(const std::vector<std::string> &names) {

@@ -295,50 +295,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Counts the calls to the optics daemon on a bus, from a monitor of it: a
 // test waits for them rather than for a time.
-class OpticsdCalls {
+class OpticsdCalls : public BusMonitor {
  public:
-  explicit OpticsdCalls(const std::string &address) {
-    optics::Owned<GError> e;
-    monitor_.reset(g_dbus_connection_new_for_address_sync(
-        address.c_str(),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, optics::out(e)));
-    if (!monitor_) {
-      ADD_FAILURE() << "monitor: " << e->message;
-      return;
-    }
-    filter_ = g_dbus_connection_add_filter(monitor_.get(), count, &seen_, nullptr);
-    const gchar *rules[] = {"type='method_call',destination='com.vorn.Optics2'", nullptr};
-    optics::Owned<GVariant>(g_dbus_connection_call_sync(
-        monitor_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
-        "org.freedesktop.DBus.Monitoring", "BecomeMonitor", g_variant_new("(^asu)", rules, 0u),
-        nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, optics::out(e)));
-    if (e) ADD_FAILURE() << "BecomeMonitor: " << e->message;
-  }
-  // Gone before the bus is, so that nothing of ours sees it vanish.
-  ~OpticsdCalls() { stop(); }
-  void stop() {
-    if (!monitor_) return;
-    g_dbus_connection_remove_filter(monitor_.get(), filter_);
-    g_dbus_connection_close_sync(monitor_.get(), nullptr, nullptr);
-    monitor_.reset();
-  }
-  int seen() const { return g_atomic_int_get(&seen_); }
-
- private:
-  // In GDBus's worker thread; the copies are dropped, everything else passes.
-  static GDBusMessage *count(GDBusConnection *, GDBusMessage *message, gboolean incoming,
-                             gpointer seen) {
-    if (!incoming || g_dbus_message_get_message_type(message) != G_DBUS_MESSAGE_TYPE_METHOD_CALL)
-      return message;
-    g_atomic_int_inc(static_cast<gint *>(seen));
-    g_object_unref(message);  // the filter owns what it is handed
-    return nullptr;
-  }
-  optics::Owned<GDBusConnection> monitor_;
-  guint filter_ = 0;
-  gint seen_ = 0;
+  explicit OpticsdCalls(const std::string &address)
+      : BusMonitor(address, "type='method_call',destination='com.vorn.Optics2'") {}
 };
 
 // The bus goes away while the reads wait for a stopped daemon: opticsctl

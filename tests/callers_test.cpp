@@ -376,8 +376,18 @@ class ForkTest : public CallersTest, public ::testing::WithParamInterface<AtFork
 
 // A child forked while the parent's calls run, or while it connects, is told
 // at once, blocking and asynchronous alike, and never hangs.
+// AddressSanitizer's own allocator takes a lock of its own that its fork
+// handling does not cover: a child forked while another thread allocates can
+// stop in it before any of the library's code runs. Under it, the thread
+// that calls in a loop holds still between two calls across the fork.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kStillAcrossFork = true;
+#else
+constexpr bool kStillAcrossFork = false;
+#endif
+
 TEST_P(ForkTest, ChildIsRefusedAtOnce) {
-  std::atomic<bool> stop{false};
+  std::atomic<bool> stop{false}, hold_still{false}, still{false};
   std::vector<std::thread> threads;
   optics::Owned<GMainContext> context(g_main_context_new());
   std::vector<ZoomCall> held(3);
@@ -391,6 +401,11 @@ TEST_P(ForkTest, ChildIsRefusedAtOnce) {
     g_main_context_pop_thread_default(context.get());
     threads.emplace_back([&] {
       while (!stop) {
+        if (hold_still) {
+          still = true;
+          while (hold_still && !stop) g_usleep(1000);
+          still = false;
+        }
         ErrorSlot e;
         gboolean moving = FALSE;
         optics_get_focus_moving(0, &moving, &e);
@@ -413,7 +428,12 @@ TEST_P(ForkTest, ChildIsRefusedAtOnce) {
     // The connect's socket is open: the connect is under way.
     ASSERT_TRUE(poll_until([&] { return open_fds() > fds; }, context.get()));
   }
+  if (kStillAcrossFork && GetParam() == AtFork::CallsRunning) {
+    hold_still = true;
+    ASSERT_TRUE(poll_until([&] { return still.load(); }));
+  }
   const Told told = fork_and_check();
+  hold_still = false;
   EXPECT_EQ(told.blocking, 0);
   // A child of a threaded process may find one of GLib's own locks held, the
   // type system's while a connect makes its objects: its asynchronous call

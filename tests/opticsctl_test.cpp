@@ -954,8 +954,11 @@ TEST_F(CtlTest, WaitGivesUpAtItsTimeoutOrTheDeadline) {
     EXPECT_EQ(ran.out, "");
     // The wait's own time-out always follows a reading; the run's deadline
     // may fall while a reading is still on its way (a loaded machine), and
-    // then there is no position to tell.
-    const std::string reading = row.code == 1 ? ": the zoom is at .+" : "(: the zoom is at .+)?";
+    // then there is no position to tell, or the daemon that owes it is named.
+    const std::string reading =
+        row.code == 1 ? ": the zoom is at .+"
+                      : "(: the zoom is at .+|: no answer from the optics daemon "
+                        "\\(com\\.vorn\\.Optics2\\))?";
     const std::string message = std::string("timed out after ") + row.seconds + " s" + reading;
     EXPECT_TRUE(g_regex_match_simple(("^opticsctl: " + message + "\n$").c_str(), ran.err.c_str(),
                                      G_REGEX_DOTALL, GRegexMatchFlags(0)))

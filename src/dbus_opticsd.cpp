@@ -680,8 +680,8 @@ namespace {
 // The exported reads that may answer from the caches alone confirm first.
 template <typename T>
 Op<T> confirmed(guint32 unit, optics::co::Relied what, Op<T> read) {
-  const bool replaced = co_await optics::co::opticsd_confirm_cached(unit, what, true);
-  (void)replaced;  // the read sees the caches as they are now
+  // The read sees the caches as they are now.
+  co_await optics::co::opticsd_confirm_cached(unit, what, true);
   co_return co_await read;
 }
 

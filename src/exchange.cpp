@@ -147,7 +147,8 @@ guint64 current_epoch() {
   {
     std::lock_guard<std::mutex> hold(watchers_lock);
     for (GDBusConnection *bus : watchers)
-      if (bus != nullptr && !g_dbus_connection_is_closed(bus)) return watch_epoch.load(std::memory_order_acquire);
+      if (bus != nullptr && !g_dbus_connection_is_closed(bus))
+        return watch_epoch.load(std::memory_order_acquire);
   }
   new_epoch();
   return watch_epoch.load(std::memory_order_acquire);

@@ -49,12 +49,14 @@ namespace {
 // The unit's record for a gate; when the gate would refuse on a record from
 // the caches, the owners it came from are confirmed first, and a record from
 // a replaced daemon is read again.
-Op<bool> gate_record(guint32 unit, OpticsCapabilities *caps, bool focus_needed, bool (*passes)(const OpticsCapabilities &), GError **error) {
-  if (const auto ok = co_await opticsd_optics_get_capabilities(unit, caps, error, focus_needed); !ok)
+Op<bool> gate_record(guint32 unit, OpticsCapabilities *caps, bool focus_needed,
+                     bool (*passes)(const OpticsCapabilities &), GError **error) {
+  if (const auto ok = co_await opticsd_optics_get_capabilities(unit, caps, error, focus_needed);
+      !ok)
     co_return false;
   if (passes(*caps)) co_return true;
-  const bool replaced = co_await opticsd_confirm_cached(unit, Relied::kRecord, focus_needed);
-  (void)replaced;  // the record is read again: from the cache while it is current
+  // The record is read again: from the cache while it is current.
+  co_await opticsd_confirm_cached(unit, Relied::kRecord, focus_needed);
   co_return co_await opticsd_optics_get_capabilities(unit, caps, error, focus_needed);
 }
 
@@ -96,8 +98,8 @@ namespace {
 // The exported checks answer from the caches alone: they confirm first.
 template <typename T>
 Op<T> confirmed(guint32 unit, optics::co::Relied what, bool image_daemon, Op<T> check) {
-  const bool replaced = co_await optics::co::opticsd_confirm_cached(unit, what, image_daemon);
-  (void)replaced;  // the check sees the caches as they are now
+  // The check sees the caches as they are now.
+  co_await optics::co::opticsd_confirm_cached(unit, what, image_daemon);
   co_return co_await check;
 }
 

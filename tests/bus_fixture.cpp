@@ -103,13 +103,17 @@ std::string code_name(gint code) {
   return ::testing::AssertionSuccess();
 }
 
-BusMonitor::BusMonitor(const std::string &address, const char *rule) {
-  optics::Owned<GError> e;
-  monitor_.reset(g_dbus_connection_new_for_address_sync(
+optics::Owned<GDBusConnection> connect_to(const std::string &address, GError **error) {
+  return optics::Owned<GDBusConnection>(g_dbus_connection_new_for_address_sync(
       address.c_str(),
       static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                         G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, nullptr, optics::out(e)));
+      nullptr, nullptr, error));
+}
+
+BusMonitor::BusMonitor(const std::string &address, const char *rule) {
+  optics::Owned<GError> e;
+  monitor_ = connect_to(address, optics::out(e));
   if (!monitor_) {
     ADD_FAILURE() << "monitor: " << e->message;
     return;

@@ -73,6 +73,10 @@ inline size_t open_fds() {
   return n;
 }
 
+// A plain connection of the test's own to the bus at `address` (not the
+// library's): null, with `error` set, when nothing answers there.
+optics::Owned<GDBusConnection> connect_to(const std::string &address, GError **error = nullptr);
+
 // A monitor of a bus: the method calls that match `rule` (a match rule), each
 // as its member and its first argument when that is a string, seen in GDBus's
 // worker thread. Stopped before the bus goes, so that nothing sees it vanish.

@@ -30,11 +30,7 @@ class Client {
  public:
   explicit Client(const std::string &address) {
     optics::Owned<GError> error;
-    connection_.reset(g_dbus_connection_new_for_address_sync(
-        address.c_str(),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, optics::out(error)));
+    connection_ = connect_to(address, optics::out(error));
     if (connection_ == nullptr) ADD_FAILURE() << address << ": " << error->message;
   }
   ~Client() {
@@ -180,11 +176,7 @@ TEST(SimProgram, PrivateBusServesUntilSignalledAndGoesWithIt) {
   }
   EXPECT_EQ(sim.err(), "");  // no log unless asked
   EXPECT_EQ(sim.stop(), 0);
-  optics::Owned<GDBusConnection> gone(g_dbus_connection_new_for_address_sync(
-      sim.address().c_str(),
-      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, nullptr, nullptr));
+  optics::Owned<GDBusConnection> gone = connect_to(sim.address());
   EXPECT_EQ(gone, nullptr) << "the bus outlived optics-sim";
 }
 
@@ -220,11 +212,7 @@ TEST(SimProgram, EachNamedSignalStopsItAndItsBus) {
     SimProcess sim;
     ASSERT_TRUE(sim.start({"--private", "--instant"})) << sim.err();
     EXPECT_EQ(sim.stop(signal), 0) << g_strsignal(signal);
-    optics::Owned<GDBusConnection> gone(g_dbus_connection_new_for_address_sync(
-        sim.address().c_str(),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, nullptr));
+    optics::Owned<GDBusConnection> gone = connect_to(sim.address());
     EXPECT_EQ(gone, nullptr) << g_strsignal(signal) << ": the bus outlived optics-sim";
   }
 }

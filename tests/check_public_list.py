@@ -8,7 +8,8 @@ Every row of common/public_functions.h is declared in optics.h three ways
 (optics_X, optics_X_async, optics_X_finish), with the row's arguments and
 out-pointers under the same names, spelled with the same types and in the
 same order, and every function of optics.h, and of the shared types'
-optics/types.h that it includes, but the error quark belongs to a row. The compiler sees the types but not how they are spelled (which the
+optics/types.h that it includes, but the error quark belongs to a row.
+The compiler sees the types but not how they are spelled (which the
 exported ABI records) nor the names, which alone tell two swapped
 out-pointers of one type apart.
 """
@@ -49,9 +50,12 @@ def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
     tree = pathlib.Path(sys.argv[1])
-    header = COMMENT.sub(" ", (tree / "include/optics/types.h").read_text() +
-                         (tree / "include/optics.h").read_text())
-    declared = {m.group(1): parameters(m.group(2)) for m in DECLARATION.finditer(header)}
+    declared, where = {}, {}
+    for header in ("include/optics/types.h", "include/optics.h"):
+        text = COMMENT.sub(" ", (tree / header).read_text())
+        for m in DECLARATION.finditer(text):
+            declared[m.group(1)] = parameters(m.group(2))
+            where[m.group(1)] = pathlib.Path(header).name
     listing = (tree / "common/public_functions.h").read_text().replace("\\\n", " ")
     rows = [(m.group(1), elements(m.group(2), False), elements(m.group(3), True))
             for m in ROW.finditer(listing)]
@@ -73,16 +77,16 @@ def main():
         for name, (skip, wanted) in shapes.items():
             covered.add(name)
             if name not in declared:
-                problems.append(f"{name} (row {f}) is not declared in optics.h")
+                problems.append(f"{name} (row {f}) is not declared in optics.h or optics/types.h")
                 continue
             got = declared[name][skip:]
             if got != wanted:
                 def show(ps):
                     return ", ".join(f"{t} {n}" for t, n in ps)
-                problems.append(f"{name}: optics.h has ({show(got)}) where the row gives "
+                problems.append(f"{name}: {where[name]} has ({show(got)}) where the row gives "
                                 f"({show(wanted)})")
     for name in sorted(declared.keys() - covered):
-        problems.append(f"{name} is declared in optics.h but has no row in common/public_functions.h")
+        problems.append(f"{name} is declared in {where[name]} but has no row in common/public_functions.h")
 
     for p in problems:
         print(p)

@@ -60,5 +60,5 @@ add_custom_command(OUTPUT ${OPTICS_VALA_ZOOM}
   COMMENT "Building the Vala test program against Optics-0.vapi"
   VERBATIM)
 add_custom_target(optics-vala-zoom ALL DEPENDS ${OPTICS_VALA_ZOOM})
-add_dependencies(optics_tests optics-vala-zoom)
-target_compile_definitions(optics_tests PRIVATE OPTICS_VALA_ZOOM_FILE="${OPTICS_VALA_ZOOM}")
+add_dependencies(program_tests optics-vala-zoom)
+target_compile_definitions(program_tests PRIVATE OPTICS_VALA_ZOOM_FILE="${OPTICS_VALA_ZOOM}")

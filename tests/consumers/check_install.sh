@@ -109,18 +109,8 @@ LD_LIBRARY_PATH=$libdir "$work/lowlevel" || fail "a program on the installed opt
 echo "install check: layer headers ok"
 
 # The C++ layer, from the installed prefix alone, with pkg-config's flags.
-cat >"$work/cxx.cpp" <<'EOT'
-#include <optics.hpp>
-#include <cstdio>
-int main() {
-  const optics::Result<optics::Capabilities> caps = optics::get_capabilities(0);
-  if (!caps) return std::printf("%s\n", caps.error().message().c_str()), 1;
-  std::printf("unit 0: focus %d, installation %d\n", caps->focus_supported,
-              caps->focus_mode() == OPTICS_FOCUS_MODE_INSTALLATION);
-}
-EOT
 # shellcheck disable=SC2086
-c++ -std=c++20 -Wall -Wextra -Wpedantic -Werror $cflags "$work/cxx.cpp" -o "$work/cxx" $libs ||
+c++ -std=c++20 -Wall -Wextra -Wpedantic -Werror $cflags "$here/capabilities.cpp" -o "$work/cxx" $libs ||
   fail "a program on the installed optics.hpp does not build"
 # Where pkg-config says the GIR and the typelib are, they are, when the build made them.
 if [ -f "$build/Optics-0.gir" ]; then
@@ -192,6 +182,8 @@ expect "installed opticsctl units" "$work/expected" "$work/units.out"
 LD_LIBRARY_PATH=$libdir "$work/cxx" >"$work/cxx.out"
 echo "unit 0: focus 1, installation 1" >"$work/expected"
 expect "C++ consumer of optics.hpp" "$work/expected" "$work/cxx.out"
+"$work/cmake/capabilities_cxx" >"$work/cmake-cxx.out"
+expect "CMake + find_package C++ consumer" "$work/expected" "$work/cmake-cxx.out"
 # The README's first program, built with the README's own line against the
 # prefix: its run path finds the library, without LD_LIBRARY_PATH.
 readme=$here/../../README.md

@@ -101,6 +101,9 @@ cmake -S "$here/cmake" -B "$work/cmake" >"$work/cmake.log" 2>&1 &&
 printf 'headers %s\nunit 0: zoom 1, focus 1, continuous 1, installation 0, autofocus 1\n' \
   "$version" >"$work/expected"
 expect "CMake consumer" "$work/expected" "$work/cmake.out"
+"$work/cmake/capabilities_cxx" >"$work/cmake-cxx.out"
+echo "unit 0: focus 1, installation 0" >"$work/expected"
+expect "C++ consumer of optics.hpp" "$work/expected" "$work/cmake-cxx.out"
 
 # The typelib from its package, from Debian's Python as an application would.
 /usr/bin/python3 -c 'import gi; gi.require_version("Optics", "0"); from gi.repository import Optics

@@ -71,11 +71,12 @@ TEST_F(StatusCxxExampleTest, DeadlineCutsOffTheSameReads) {
   start_sim(Device::standard(2));
   const Match driver_status = Match::method("com.vorn.Optics2", "GetDriverStatus");
   sim().script_always(driver_status, Answer::silence());
-  // The simulator answers from this process, which valgrind slows a lot.
+  // Far enough that every other read is in on a loaded machine; the
+  // simulator answers from this process, which valgrind slows a lot.
 #if __has_include(<valgrind/valgrind.h>)
-  const std::string deadline = RUNNING_ON_VALGRIND != 0 ? "5" : "0.5";
+  const std::string deadline = RUNNING_ON_VALGRIND != 0 ? "10" : "5";
 #else
-  const std::string deadline = "0.5";
+  const std::string deadline = "5";
 #endif
   const Ran c = run(OPTICS_STATUS_ASYNC_FILE, bus_.address(), {deadline});
   const Ran cxx = run(OPTICS_STATUS_CXX_FILE, bus_.address(), {deadline});

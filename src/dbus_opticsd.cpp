@@ -675,18 +675,6 @@ Op<gboolean> opticsd_optics_get_reset_status(guint32 unit, OpticsResetStatus *st
 
 }  // namespace optics::co
 
-namespace {
-
-// The exported reads that may answer from the caches alone confirm first.
-template <typename T>
-Op<T> confirmed(guint32 unit, optics::co::Relied what, Op<T> read) {
-  // The read sees the caches as they are now.
-  co_await optics::co::opticsd_confirm_cached(unit, what, true);
-  co_return co_await read;
-}
-
-}  // namespace
-
 // The exported bindings: each operation above, carried out blocking.
 extern "C" {
 
@@ -694,14 +682,15 @@ namespace co = optics::co;
 
 gint32 dbus_opticsd_optics_get_nbr_of_optics(GError **error) {
   OPTICS_ASSERT_ERROR_LOCATION(error);
-  return block(confirmed(0, co::Relied::kCount, co::opticsd_optics_get_nbr_of_optics(error)));
+  return block(
+      co::confirmed(0, co::Relied::kCount, true, co::opticsd_optics_get_nbr_of_optics(error)));
 }
 
 gboolean dbus_opticsd_optics_get_capabilities(guint32 unit, OpticsCapabilities *capabilities,
                                               GError **error) {
   OPTICS_ASSERT_ERROR_LOCATION(error);
-  return block(confirmed(unit, co::Relied::kRecord,
-                         co::opticsd_optics_get_capabilities(unit, capabilities, error)));
+  return block(co::confirmed(unit, co::Relied::kRecord, true,
+                             co::opticsd_optics_get_capabilities(unit, capabilities, error)));
 }
 
 gboolean dbus_opticsd_zoom_is_zoom_controllable(guint32 unit, GError **error) {
@@ -751,9 +740,9 @@ gboolean dbus_opticsd_zoom_get_magnification_limits(guint32 unit, gdouble *min_m
                                                     gdouble *max_magnification, GError **error) {
   OPTICS_ASSERT_ERROR_LOCATION(error);
   bool cached = false;
-  return block(confirmed(unit, co::Relied::kMaximum,
-                         co::opticsd_zoom_get_magnification_limits(
-                             unit, min_magnification, max_magnification, &cached, error)));
+  return block(co::confirmed(unit, co::Relied::kMaximum, true,
+                             co::opticsd_zoom_get_magnification_limits(
+                                 unit, min_magnification, max_magnification, &cached, error)));
 }
 
 gboolean dbus_opticsd_zoom_stop_zoom(guint32 unit, GError **error) {

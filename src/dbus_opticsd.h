@@ -26,6 +26,13 @@ enum class Relied { kCount, kRecord, kMaximum };
 // nothing is asked for them.
 Op<bool> opticsd_confirm_cached(guint32 unit, Relied what, bool image_daemon,
                                 bool optics_daemon = true);
+// `read`, an exported read or check that may answer from the caches alone,
+// after the owners it relies on are confirmed: it sees the caches as they are then.
+template <typename T>
+Op<T> confirmed(guint32 unit, Relied what, bool image_daemon, Op<T> read) {
+  co_await opticsd_confirm_cached(unit, what, image_daemon);
+  co_return co_await read;
+}
 // Without `focus_needed` (a zoom gate) a record whose image daemon may have
 // changed still serves: its zoom answer is the optics daemon's.
 Op<gboolean> opticsd_optics_get_capabilities(guint32 unit, OpticsCapabilities *capabilities,

@@ -36,16 +36,8 @@ gboolean invalid_parameter(const gchar *detail, GError **error) {
   return FALSE;
 }
 
-// An answer from the caches alone confirms the daemons' owners first, where
-// nothing of ours watched them; a call that goes on to a daemon learns its
-// owner from the reply instead. Gives whether caches were dropped, which the
-// callers need not know: what follows reads the caches as they are then.
-Op<bool> confirm_cached(guint32 unit, Relied what, bool image_daemon, bool optics_daemon = true) {
-  co_return co_await opticsd_confirm_cached(unit, what, image_daemon, optics_daemon);
-}
-
 Op<gboolean> get_capabilities(guint32 unit, OpticsCapabilities *capabilities, GError **error) {
-  co_await confirm_cached(unit, Relied::kRecord, true);
+  co_await opticsd_confirm_cached(unit, Relied::kRecord, true);
   if (const auto ok = co_await utils_validate_common_input(unit, error); !ok) co_return FALSE;
   co_return co_await opticsd_optics_get_capabilities(unit, capabilities, error);
 }
@@ -113,7 +105,7 @@ Op<gboolean> get_zoom(guint32 unit, gdouble *zoom, GError **error) {
 
 Op<gboolean> get_magnification_limits(guint32 unit, gdouble *min_magnification,
                                       gdouble *max_magnification, GError **error) {
-  co_await confirm_cached(unit, Relied::kMaximum, false);
+  co_await opticsd_confirm_cached(unit, Relied::kMaximum, false);
   if (const auto ok = co_await zoom_usable(unit, error); !ok) co_return FALSE;
   bool cached = false;
   co_return co_await opticsd_zoom_get_magnification_limits(unit, min_magnification,
@@ -130,7 +122,7 @@ Op<gboolean> stop_zoom(guint32 unit, GError **error) {
 // Common check, then the focus-mode gate: the unit's mode, or NONE with the error set.
 Op<OpticsFocusMode> focus_mode_gate(guint32 unit, GError **error) {
   // What follows goes to the image daemon only: the optics daemon's part is confirmed.
-  co_await confirm_cached(unit, Relied::kRecord, false);
+  co_await opticsd_confirm_cached(unit, Relied::kRecord, false);
   if (const auto ok = co_await utils_validate_common_input(unit, error); !ok)
     co_return OPTICS_FOCUS_MODE_NONE;
   // NONE always comes with the gate's error: it is never a mode to run.
@@ -274,7 +266,7 @@ Op<gboolean> set_assisted_autofocus(guint32 unit, gboolean enabled, GError **err
 // The common check and the focus gate of the optics daemon's focus calls: the
 // image daemon's part of the record is not confirmed by their replies.
 Op<bool> focus_usable(guint32 unit, GError **error) {
-  co_await confirm_cached(unit, Relied::kRecord, true, false);
+  co_await opticsd_confirm_cached(unit, Relied::kRecord, true, false);
   if (const auto ok = co_await utils_validate_common_input(unit, error); !ok) co_return false;
   co_return co_await utils_is_focus_supported(unit, error);
 }
@@ -384,7 +376,7 @@ Op<gboolean> get_reset_status(guint32 unit, OpticsResetStatus *status, GError **
 Op<gboolean> get_fov_limits(guint32 unit, gdouble *wide_horizontal, gdouble *wide_vertical,
                             gdouble *tele_horizontal, gdouble *tele_vertical, GError **error) {
   // The image daemon's reply does not confirm the optics daemon's count.
-  co_await confirm_cached(unit, Relied::kCount, false);
+  co_await opticsd_confirm_cached(unit, Relied::kCount, false);
   if (const auto ok = co_await utils_validate_common_input(unit, error); !ok) co_return FALSE;
   co_return co_await pixd_fov_get_fov_limits(unit, wide_horizontal, wide_vertical, tele_horizontal,
                                              tele_vertical, error);

@@ -93,41 +93,29 @@ Op<OpticsFocusMode> utils_get_supported_focus_mode(guint32 unit, GError **error)
 
 }  // namespace optics::co
 
-namespace {
-
-// The exported checks answer from the caches alone: they confirm first.
-template <typename T>
-Op<T> confirmed(guint32 unit, optics::co::Relied what, bool image_daemon, Op<T> check) {
-  // The check sees the caches as they are now.
-  co_await optics::co::opticsd_confirm_cached(unit, what, image_daemon);
-  co_return co_await check;
-}
-
-}  // namespace
-
 extern "C" {
 
 gboolean optics_utils_validate_common_input(guint32 unit, GError **error) {
-  return block(confirmed(unit, optics::co::Relied::kCount, false,
-                         optics::co::utils_validate_common_input(unit, error)));
+  return block(optics::co::confirmed(unit, optics::co::Relied::kCount, false,
+                                     optics::co::utils_validate_common_input(unit, error)));
 }
 
 gboolean optics_utils_is_zoom_supported(guint32 unit, GError **error) {
   OPTICS_ASSERT_ERROR_LOCATION(error);
-  return block(confirmed(unit, optics::co::Relied::kRecord, false,
-                         optics::co::utils_is_zoom_supported(unit, error)));
+  return block(optics::co::confirmed(unit, optics::co::Relied::kRecord, false,
+                                     optics::co::utils_is_zoom_supported(unit, error)));
 }
 
 gboolean optics_utils_is_focus_supported(guint32 unit, GError **error) {
   OPTICS_ASSERT_ERROR_LOCATION(error);
-  return block(confirmed(unit, optics::co::Relied::kRecord, true,
-                         optics::co::utils_is_focus_supported(unit, error)));
+  return block(optics::co::confirmed(unit, optics::co::Relied::kRecord, true,
+                                     optics::co::utils_is_focus_supported(unit, error)));
 }
 
 OpticsFocusMode optics_utils_get_supported_focus_mode(guint32 unit, GError **error) {
   OPTICS_ASSERT_ERROR_LOCATION(error);
-  return block(confirmed(unit, optics::co::Relied::kRecord, true,
-                         optics::co::utils_get_supported_focus_mode(unit, error)));
+  return block(optics::co::confirmed(unit, optics::co::Relied::kRecord, true,
+                                     optics::co::utils_get_supported_focus_mode(unit, error)));
 }
 
 gboolean optics_utils_validate_focus_window(gdouble upper_left_x, gdouble upper_left_y,

@@ -93,11 +93,24 @@ Registry<T> &registry() {
 // Lets go of a waiter's cancellation source a moment later, in the library's
 // context: a cancellation emitted from another thread may still be running
 // through it, and GLib's source must not see its last reference go meanwhile.
+// The context the source was attached to is held until then too: the last
+// unref of a destroyed source locks that context, which the caller may drop.
 inline void release_later(Owned<GSource> source) {
+  struct Held {
+    Owned<GMainContext> context;
+    Owned<GSource> source;
+  };
+  GMainContext *attached = g_source_get_context(source.get());
+  auto *held = new Held{Owned<GMainContext>(attached ? g_main_context_ref(attached) : nullptr),
+                        std::move(source)};
   Owned<GSource> idle(g_idle_source_new());
   g_source_set_callback(
-      idle.get(), [](gpointer) -> gboolean { return G_SOURCE_REMOVE; }, source.release(),
-      [](gpointer s) { g_source_unref(static_cast<GSource *>(s)); });
+      idle.get(), [](gpointer) -> gboolean { return G_SOURCE_REMOVE; }, held,
+      [](gpointer h) {
+        auto *held = static_cast<Held *>(h);
+        held->source.reset();  // before the context it locks
+        delete held;
+      });
   g_source_attach(idle.get(), own_context());
 }
 

@@ -90,9 +90,10 @@ Registry<T> &registry() {
   return *r;
 }
 
-// Lets go of a waiter's cancellation source a moment later, in the library's
+// Lets go of a waiter's cancellation source a second later, in the library's
 // context: a cancellation emitted from another thread may still be running
-// through it, and GLib's source must not see its last reference go meanwhile.
+// through it, and GLib's source must not see its last reference go meanwhile
+// (it would keep itself alive for good).
 // The context the source was attached to is held until then too: the last
 // unref of a destroyed source locks that context, which the caller may drop.
 inline void release_later(Owned<GSource> source) {
@@ -103,15 +104,15 @@ inline void release_later(Owned<GSource> source) {
   GMainContext *attached = g_source_get_context(source.get());
   auto *held = new Held{Owned<GMainContext>(attached ? g_main_context_ref(attached) : nullptr),
                         std::move(source)};
-  Owned<GSource> idle(g_idle_source_new());
+  Owned<GSource> later(g_timeout_source_new_seconds(1));
   g_source_set_callback(
-      idle.get(), [](gpointer) -> gboolean { return G_SOURCE_REMOVE; }, held,
+      later.get(), [](gpointer) -> gboolean { return G_SOURCE_REMOVE; }, held,
       [](gpointer h) {
         auto *held = static_cast<Held *>(h);
         held->source.reset();  // before the context it locks
         delete held;
       });
-  g_source_attach(idle.get(), own_context());
+  g_source_attach(later.get(), own_context());
 }
 
 // Resumes a waiter in its context, as the thread that dispatches it there.
